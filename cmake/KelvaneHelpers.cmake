@@ -1,0 +1,39 @@
+# Helpers shared by the program, library and test targets.
+
+set(KV_RES_DIR ${PROJECT_SOURCE_DIR}/res)
+
+# Gives a target its version block (and manifest) from res/version.rc.in.
+#   kv_version_resource(target DESCRIPTION text INTERNAL_NAME text
+#                       [FILETYPE VFT_APP|VFT_DLL] [MANIFEST file])
+function(kv_version_resource target)
+  cmake_parse_arguments(A "" "DESCRIPTION;INTERNAL_NAME;FILETYPE;MANIFEST" "" ${ARGN})
+  if(NOT A_FILETYPE)
+    set(A_FILETYPE VFT_APP)
+  endif()
+  if(NOT A_MANIFEST)
+    set(A_MANIFEST ${KV_RES_DIR}/app.manifest)
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY")
+    set(KV_ORIGINAL_FILENAME ${target}.dll)
+    set(KV_MANIFEST_ID 2)
+  else()
+    set(KV_ORIGINAL_FILENAME ${target}.exe)
+    set(KV_MANIFEST_ID 1)
+  endif()
+  set(KV_FILE_DESCRIPTION ${A_DESCRIPTION})
+  set(KV_INTERNAL_NAME ${A_INTERNAL_NAME})
+  set(KV_FILETYPE ${A_FILETYPE})
+  set(KV_MANIFEST ${A_MANIFEST})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${KV_RES_DIR}/version.rc.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# Resources every program and test program carries: the built-in language
+# file, whitelist, exclusion lists and images.
+if(EXISTS ${KV_RES_DIR}/engine.rc)
+  set(KV_ENGINE_RC ${KV_RES_DIR}/engine.rc)
+else()
+  set(KV_ENGINE_RC "")
+endif()
