@@ -1,0 +1,23 @@
+#pragma once
+// What repair does for one problem. Owned by its problem.
+#include "scan/ResultPair.h"
+#include <string>
+
+class CNewRegProblem;
+class CNewRegScan;
+
+class IResolver {
+public:
+    virtual ~IResolver() = default;
+    // Removes the item, through the scan's backup.
+    virtual ResultPair Resolve(CNewRegScan& scan) = 0;
+    // True when the item no longer exists.
+    virtual bool Verify(CNewRegScan& scan) = 0;
+    virtual std::wstring Describe() const = 0;
+
+    void SetProblem(CNewRegProblem* problem) noexcept { m_problem = problem; }
+    CNewRegProblem* Problem() const noexcept { return m_problem; }
+
+private:
+    CNewRegProblem* m_problem = nullptr;
+};
