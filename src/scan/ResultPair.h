@@ -1,13 +1,7 @@
 #pragma once
-// The outcome of a registry, file or backup operation: a code and what kind
-// of code it is.
-#include "logs/LoggingExceptions.h"
+// Which result pairs count as errors and which mean "the item was gone".
+#include "registry/ResultPair.h"
 #include <cstdint>
-
-struct ResultPair {
-    uint32_t code = 0;
-    int kind = ERRKIND_NONE;
-};
 
 constexpr uint32_t kEFail = 0x80004005;
 constexpr uint32_t kStatusObjectNameNotFound = 0xC0000034;
