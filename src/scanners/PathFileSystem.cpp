@@ -160,8 +160,28 @@ bool EndsWithExtension(const std::wstring& name, const std::wstring& extension)
 
 } // namespace
 
+// Answers the prefix question from what is already known: an existing path
+// lists itself, and an existing folder followed by its separator lists its
+// own entries ("." at least). Names ending in '.' or ' ' are left to the
+// listing, since the existence test trims those and the listing does not.
+bool CPathProbe::KnownToMatch(const std::wstring& path) const
+{
+    if (path.empty() || path.back() == L'.' || path.back() == L' ')
+        return false;
+    auto it = m_known.find(path);
+    if (it != m_known.end() && it->second.exists == 1)
+        return true;
+    if (path.size() <= 3 || path.back() != L'\\')
+        return false;
+    it = m_known.find(path.substr(0, path.size() - 1));
+    return it != m_known.end() && it->second.exists == 1 && it->second.haveAttributes &&
+           it->second.attributes != INVALID_FILE_ATTRIBUTES && (it->second.attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)
 {
+    if (KnownToMatch(path))
+        return Prefix::Found;
     Known& known = m_known[path];
     if (known.prefix < 0) {
         WIN32_FIND_DATAW data;

@@ -117,6 +117,7 @@ private:
         DWORD attributes = 0;
     };
     bool ListExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions);
+    bool KnownToMatch(const std::wstring& path) const;
 
     IPathFileSystem& m_fs;
     std::unordered_map<std::wstring, Known> m_known;

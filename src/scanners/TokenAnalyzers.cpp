@@ -38,6 +38,10 @@ bool FindLongForm(CPathProbe& probe, const std::wstring& candidate, std::wstring
     size_t slash = candidate.rfind(L'\\');
     if (slash == std::wstring::npos || candidate.size() - slash > kLongestShortName)
         return false;
+    // Generated short names always hold a '~'; without one the long form can
+    // differ only in case, and the lookup is costly (one search per level).
+    if (candidate.find(L'~') == std::wstring::npos)
+        return false;
     if (candidate.size() >= MAX_PATH || !probe.Exists(candidate))
         return false;
     if (!probe.LongPathName(candidate, longForm) || EqualsNoCase(longForm, candidate))
