@@ -166,16 +166,21 @@ bool EndsWithExtension(const std::wstring& name, const std::wstring& extension)
 // listing, since the existence test trims those and the listing does not.
 bool CPathProbe::KnownToMatch(const std::wstring& path) const
 {
-    if (path.empty() || path.back() == L'.' || path.back() == L' ')
+    auto trimmed = [](const std::wstring& p) { return p.empty() || p.back() == L'.' || p.back() == L' '; };
+    if (trimmed(path))
         return false;
     auto it = m_known.find(path);
     if (it != m_known.end() && it->second.exists == 1)
         return true;
     if (path.size() <= 3 || path.back() != L'\\')
         return false;
-    it = m_known.find(path.substr(0, path.size() - 1));
-    return it != m_known.end() && it->second.exists == 1 && it->second.haveAttributes &&
-           it->second.attributes != INVALID_FILE_ATTRIBUTES && (it->second.attributes & FILE_ATTRIBUTE_DIRECTORY);
+    std::wstring folder = path.substr(0, path.size() - 1);
+    it = m_known.find(folder);
+    if (trimmed(folder) || it == m_known.end())
+        return false;
+    const Known& known = it->second;
+    return known.exists == 1 && known.haveAttributes && known.attributes != INVALID_FILE_ATTRIBUTES &&
+           (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)

@@ -177,6 +177,8 @@ TEST(FilePathEvaluator, FoldersThePathContinuesInto)
         // the folder's record then yields to the deeper verdict.
         {L"<S>\\dir\\_x\\a.dll", {L"dir\\"}, true, Codes{PR_MISSING}, Texts{L"<S>\\dir\\_x"}},
         {L"<S>\\dir\\_x\\a.dll", {L"dir\\_x\\a.dll"}, false, Codes{PR_FILE}},
+        // Whitespace before a backslash stops the path too: the folder before it stands.
+        {L"<S>\\dir \\gone.dll", {L"dir\\"}, false, Codes{PR_DIRECTORY}},
         // A file where a folder is expected ends the path as found.
         {L"<S>\\file.txt\\sub\\x.dll", {L"file.txt"}, false, Codes{PR_FILE}},
     });
