@@ -1,6 +1,7 @@
 #include "resources/XMLParser.h"
 #include "logs/LoggingExceptions.h"
 #include "resources/FileStream.h"
+#include "resources/XmlInputCheck.h"
 
 HRESULT CStructuredXmlEntityReceiver::GetChildReceiver(CXMLParseContext&, std::wstring_view name,
                                                        IXMLEntityReceiver** child)
@@ -82,12 +83,16 @@ HRESULT CXMLParser::Parse(ISequentialStream* stream, void* caller)
     if (FAILED(hr))
         return hr;
 
-    std::vector<CSequentialPreprocessor::Element> elements(m_preprocessorElements.begin(),
-                                                          m_preprocessorElements.end());
-    TRefPtr<ISequentialStream> input;
-    hr = CSequentialPreprocessor::Create(stream, elements, input);
+    // The whole document is read and checked first: the reader must never
+    // see a document it would loop on or abort for.
+    std::string bytes;
+    hr = ReadDocument(stream, bytes);
     if (FAILED(hr))
         return hr;
+    hr = CheckXmlInput(bytes);
+    if (FAILED(hr))
+        return hr;
+    TRefPtr<IStream> input = CStreamOnFixedBuffer::Create(bytes.data(), bytes.size());
     hr = reader->SetInput(input.get());
     if (FAILED(hr))
         return hr;
@@ -123,6 +128,30 @@ HRESULT CXMLParser::Parse(ISequentialStream* stream, void* caller)
     if (!sawDocumentElement || !context.Stack.empty())
         return kIncompleteDocument;
     return S_OK;
+}
+
+// The document as the reader sees it: the stream rewritten by the
+// preprocessor elements.
+HRESULT CXMLParser::ReadDocument(ISequentialStream* stream, std::string& bytes)
+{
+    std::vector<CSequentialPreprocessor::Element> elements(m_preprocessorElements.begin(),
+                                                          m_preprocessorElements.end());
+    TRefPtr<ISequentialStream> input;
+    HRESULT hr = CSequentialPreprocessor::Create(stream, elements, input);
+    if (FAILED(hr))
+        return hr;
+    char chunk[CSequentialPreprocessor::kBlockSize];
+    for (;;) {
+        ULONG got = 0;
+        hr = input->Read(chunk, sizeof(chunk), &got);
+        if (FAILED(hr))
+            return hr;
+        if (bytes.size() + got > kMaxDocumentSize)
+            return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+        bytes.append(chunk, got);
+        if (got == 0 || hr == S_FALSE)
+            return S_OK;
+    }
 }
 
 HRESULT CXMLParser::ChooseReceiver(CXMLParseContext& context, std::wstring_view name, XMLReceiverPtr& receiver)

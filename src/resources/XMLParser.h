@@ -106,8 +106,10 @@ class CXMLParser {
 public:
     // Elements nested deeper than this make the parse fail.
     static constexpr size_t kMaxDepth = 256;
+    // Documents are read whole before parsing; larger ones are refused.
+    static constexpr size_t kMaxDocumentSize = 64 * 1024 * 1024;
     // Returned when the document ends before its elements are closed or
-    // has no document element.
+    // has no document element (see CheckXmlInput).
     static constexpr HRESULT kIncompleteDocument = static_cast<HRESULT>(MX_E_INPUTEND);
 
     CXMLParser() = default;
@@ -134,6 +136,7 @@ private:
     HRESULT OnElement(IXmlReader* reader, CXMLParseContext& context);
     HRESULT OnEndElement(CXMLParseContext& context);
     HRESULT OnText(IXmlReader* reader, CXMLParseContext& context, bool whitespace);
+    HRESULT ReadDocument(ISequentialStream* stream, std::string& bytes);
     HRESULT ChooseReceiver(CXMLParseContext& context, std::wstring_view name, XMLReceiverPtr& receiver);
 
     std::map<std::wstring, XMLReceiverPtr, std::less<>> m_rootReceivers;
