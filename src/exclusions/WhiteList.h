@@ -25,7 +25,8 @@ public:
         m_answer = CWhiteListKeyTree::kStart;
         m_matched = false;
     }
-    // Continues with text; true once an item of the mask has matched.
+    // Continues with text; true once an item of the mask has matched. A high
+    // surrogate at the end of text waits for the next piece.
     bool Feed(std::wstring_view text)
     {
         if (!m_matched)
@@ -113,7 +114,8 @@ public:
     // folder, the built-in whitelist.
     void LoadWhitelist(CLogBatch* batch = nullptr);
 
-    // The item matching "<keyPath>\<valueName>|<data>", or null.
+    // The item matching "<keyPath>\<valueName>|<data>", or null. The item
+    // stays valid until more items are added.
     const CWhiteListItem* SiftProblem(std::wstring_view keyPath, std::wstring_view valueName, std::wstring_view data);
     bool SiftText(std::wstring_view text);
     // "<tag>:<text>" against every category, whatever the query mask.

@@ -102,7 +102,12 @@ HRESULT CXMLParser::Parse(ISequentialStream* stream, void* caller)
     context.Caller = caller;
     bool sawDocumentElement = false;
     XmlNodeType type = XmlNodeType_None;
+    // Every node takes at least one byte of the document; a reader that
+    // yields more has lost its way and would never stop.
+    size_t nodesLeft = bytes.size() + kMaxDepth;
     while ((hr = reader->Read(&type)) == S_OK) {
+        if (nodesLeft-- == 0)
+            return kIncompleteDocument;
         switch (type) {
         case XmlNodeType_Element:
             sawDocumentElement = true;

@@ -196,6 +196,13 @@ TEST(XMLParser, MalformedDocumentsFailCleanly)
     }
 }
 
+TEST(XMLParser, ADocumentTypeDeclarationIsRefusedNotProcessed)
+{
+    CXMLParser parser;
+    EXPECT_EQ(ParseText(parser, "<!DOCTYPE a SYSTEM \"file:///c:/windows/win.ini\"><a/>"),
+              static_cast<HRESULT>(WC_E_DTDPROHIBITED));
+}
+
 TEST(XMLParser, ParseFileReportsAMissingFile)
 {
     ScratchDir dir(L"XMLParserMissing");

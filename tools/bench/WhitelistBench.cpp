@@ -73,7 +73,9 @@ public:
             return {L"HKEY_CURRENT_USER\\Software\\" + v + L"\\" + Vendor() + L"\\Settings\\Recent", L"File" +
                     std::to_wstring(Pick(10)), L"C:\\users\\me\\Documents\\" + Vendor() + L" report.doc", 7};
         case 5:
-            return {L"HKEY_CURRENT_USER\\Software\\" + v + L"\\" + Vendor() + L"\\Cache\\" + Guid(), L"", L"", 9};
+            return {L"HKEY_CURRENT_USER\\Software\\" + (Pick(4) ? v : std::wstring(L"Microsoft")) + L"\\" + Vendor() +
+                        L"\\Cache\\" + Guid(),
+                    L"", L"", 9};
         case 6:
             return {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", v + L"Tray",
                     L"\"" + prog + L"\\tray.exe\" /background", 6};
