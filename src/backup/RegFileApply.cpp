@@ -24,10 +24,24 @@ struct ExpectedKey {
 // Registry names compare without regard to case.
 using ExpectedState = std::map<std::wstring, ExpectedKey>; // by upper-case path
 
-bool IsSameOrBelow(const std::wstring& upperPath, const std::wstring& upperTop)
+// Drops what the state says about a key and everything below it.
+void ForgetTree(ExpectedState& state, const std::wstring& upper)
 {
-    return upperPath.size() >= upperTop.size() && upperPath.compare(0, upperTop.size(), upperTop) == 0 &&
-           (upperPath.size() == upperTop.size() || upperPath[upperTop.size()] == L'\\');
+    state.erase(upper);
+    const std::wstring below = upper + L"\\";
+    auto it = state.lower_bound(below);
+    while (it != state.end() && it->first.compare(0, below.size(), below) == 0)
+        it = state.erase(it);
+}
+
+// A key exists once its header is imported, and so does every key above it.
+void ForgetDeletedAncestors(ExpectedState& state, const std::wstring& upper)
+{
+    for (size_t at = upper.find(L'\\'); at != std::wstring::npos; at = upper.find(L'\\', at + 1)) {
+        auto it = state.find(upper.substr(0, at));
+        if (it != state.end() && !it->second.present)
+            state.erase(it);
+    }
 }
 
 ExpectedState BuildExpectedState(const std::vector<RegFileRecord>& records)
@@ -38,19 +52,14 @@ ExpectedState BuildExpectedState(const std::vector<RegFileRecord>& records)
         std::wstring upper = ToUpper(path);
         switch (r.kind) {
         case RegFileRecord::KeyHeader: {
-            // The key exists afterwards, and with it every key above it.
-            for (auto it = state.begin(); it != state.end();) {
-                bool above = !it->second.present && IsSameOrBelow(upper, it->first) && upper != it->first;
-                it = above ? state.erase(it) : std::next(it);
-            }
+            ForgetDeletedAncestors(state, upper);
             ExpectedKey& key = state[upper];
             if (!key.present)
                 key = ExpectedKey{path, true, {}};
             break;
         }
         case RegFileRecord::KeyDeletion:
-            for (auto it = state.begin(); it != state.end();)
-                it = IsSameOrBelow(it->first, upper) ? state.erase(it) : std::next(it);
+            ForgetTree(state, upper);
             state[upper] = ExpectedKey{path, false, {}};
             break;
         case RegFileRecord::Value:

@@ -378,8 +378,21 @@ TEST_F(RestoreTest, RestoreGoesFromTheNewestDownToTheChosenOneAndDeleteFromTheOl
     rows = ListBackups(BackupFolder());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, names[0]);
-    EXPECT_EQ(DeleteBackupsUpTo(BackupFolder(), rows, 0), 1u);
-    EXPECT_TRUE(ListBackups(BackupFolder()).empty());
+}
+
+TEST_F(RestoreTest, DeleteGoesFromTheOldestUpToTheChosenOne)
+{
+    std::vector<BackupRow> rows;
+    for (const wchar_t* file : {L"one.lnk", L"two.lnk", L"three.lnk"}) {
+        BackupSet set(BackupFolder());
+        ASSERT_TRUE(set.BeginBackup());
+        set.MoveFileToBackup(dir.CreateFile(file, "x"));
+        rows.insert(rows.begin(), BackupRow{set.Name(), {}, {}});
+    }
+    EXPECT_EQ(FolderEntries(BackupFolder()).size(), 9u);
+    EXPECT_EQ(DeleteBackupsUpTo(BackupFolder(), rows, 1), 2u);
+    EXPECT_EQ(FolderEntries(BackupFolder()),
+              (std::vector<std::wstring>{rows[0].name, rows[0].name + L".bak", rows[0].name + L".reg"}));
 }
 
 TEST_F(RestoreTest, RestoreStopsAtABackupThatDidNotComeBackCompletely)
