@@ -28,12 +28,19 @@ function(kv_version_resource target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${KV_RES_DIR}/version.rc.in ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
+  if(KV_ENGINE_RC)
+    set_source_files_properties(${KV_ENGINE_RC} TARGET_DIRECTORY ${target}
+                                PROPERTIES OBJECT_DEPENDS "${KV_ENGINE_RC_DEPENDS}")
+  endif()
 endfunction()
 
 # Resources every program and test program carries: the built-in language
 # file, whitelist, exclusion lists and images.
 if(EXISTS ${KV_RES_DIR}/engine.rc)
   set(KV_ENGINE_RC ${KV_RES_DIR}/engine.rc)
+  # windres reads the DATA files itself: rebuild when one of them changes.
+  file(GLOB KV_ENGINE_RC_DEPENDS CONFIGURE_DEPENDS ${KV_RES_DIR}/*.xml ${KV_RES_DIR}/*.h
+       ${KV_RES_DIR}/Languages/*.xml)
 else()
   set(KV_ENGINE_RC "")
 endif()

@@ -1,0 +1,222 @@
+#include "scanners/PathFileSystem.h"
+#include "base/Text.h"
+#include <shlwapi.h>
+
+HANDLE CWin32PathFileSystem::FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data)
+{
+    return ::FindFirstFileW(pattern, data);
+}
+
+bool CWin32PathFileSystem::FindNext(HANDLE find, WIN32_FIND_DATAW* data)
+{
+    return ::FindNextFileW(find, data) != FALSE;
+}
+
+void CWin32PathFileSystem::FindEnd(HANDLE find)
+{
+    ::FindClose(find);
+}
+
+bool CWin32PathFileSystem::PathExists(const wchar_t* path)
+{
+    return ::PathFileExistsW(path) != FALSE;
+}
+
+DWORD CWin32PathFileSystem::Attributes(const wchar_t* path)
+{
+    return ::GetFileAttributesW(path);
+}
+
+DWORD CWin32PathFileSystem::LongPathName(const wchar_t* path, wchar_t* buffer, DWORD chars)
+{
+    return ::GetLongPathNameW(path, buffer, chars);
+}
+
+UINT CWin32PathFileSystem::DriveType(const wchar_t* root)
+{
+    return ::GetDriveTypeW(root);
+}
+
+IPathFileSystem& Win32PathFileSystem()
+{
+    static CWin32PathFileSystem fs;
+    return fs;
+}
+
+HANDLE CCountingPathFileSystem::FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data)
+{
+    ++m_counts.findFirst;
+    return m_inner.FindFirst(pattern, data);
+}
+
+bool CCountingPathFileSystem::FindNext(HANDLE find, WIN32_FIND_DATAW* data)
+{
+    ++m_counts.findNext;
+    return m_inner.FindNext(find, data);
+}
+
+void CCountingPathFileSystem::FindEnd(HANDLE find)
+{
+    m_inner.FindEnd(find);
+}
+
+bool CCountingPathFileSystem::PathExists(const wchar_t* path)
+{
+    ++m_counts.pathExists;
+    return m_inner.PathExists(path);
+}
+
+DWORD CCountingPathFileSystem::Attributes(const wchar_t* path)
+{
+    ++m_counts.attributes;
+    return m_inner.Attributes(path);
+}
+
+DWORD CCountingPathFileSystem::LongPathName(const wchar_t* path, wchar_t* buffer, DWORD chars)
+{
+    ++m_counts.longPathName;
+    return m_inner.LongPathName(path, buffer, chars);
+}
+
+UINT CCountingPathFileSystem::DriveType(const wchar_t* root)
+{
+    ++m_counts.driveType;
+    return m_inner.DriveType(root);
+}
+
+CPathFind::CPathFind(IPathFileSystem& fs, const std::wstring& pattern, WIN32_FIND_DATAW& data)
+    : m_fs(fs), m_find(fs.FindFirst(pattern.c_str(), &data))
+{
+    if (m_find == nullptr) // never a valid find handle; treat like a failure
+        m_find = INVALID_HANDLE_VALUE;
+    if (m_find == INVALID_HANDLE_VALUE)
+        m_error = ::GetLastError();
+}
+
+CPathFind::~CPathFind()
+{
+    if (m_find != INVALID_HANDLE_VALUE)
+        m_fs.FindEnd(m_find);
+}
+
+bool CPathProbe::Exists(const std::wstring& path)
+{
+    Known& known = m_known[path];
+    if (known.exists < 0)
+        known.exists = m_fs.PathExists(path.c_str()) ? 1 : 0;
+    return known.exists != 0;
+}
+
+void CPathProbe::NoteExists(const std::wstring& path)
+{
+    m_known[path].exists = 1;
+}
+
+bool CPathProbe::IsDirectory(const std::wstring& path)
+{
+    Known& known = m_known[path];
+    if (!known.haveAttributes) {
+        known.attributes = m_fs.Attributes(path.c_str());
+        known.haveAttributes = true;
+    }
+    return known.attributes != INVALID_FILE_ATTRIBUTES && (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CPathProbe::LongPathName(const std::wstring& path, std::wstring& longName)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD n = m_fs.LongPathName(path.c_str(), buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return false;
+    longName.assign(buffer, n);
+    return true;
+}
+
+namespace {
+
+// Failures of a listing that say nothing can start with the prefix.
+bool MeansNothingThere(DWORD error) noexcept
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first occurrence of the extension must end the name, and must not be
+// the whole name.
+bool EndsWithExtension(const std::wstring& name, const std::wstring& extension)
+{
+    size_t at = name.find(extension);
+    return at != std::wstring::npos && at != 0 && at + extension.size() == name.size();
+}
+
+} // namespace
+
+// Answers the prefix question from what is already known: an existing path
+// lists itself, and an existing folder followed by its separator lists its
+// own entries ("." at least). Names ending in '.' or ' ' are left to the
+// listing, since the existence test trims those and the listing does not.
+bool CPathProbe::KnownToMatch(const std::wstring& path) const
+{
+    auto trimmed = [](const std::wstring& p) { return p.empty() || p.back() == L'.' || p.back() == L' '; };
+    if (trimmed(path))
+        return false;
+    auto it = m_known.find(path);
+    if (it != m_known.end() && it->second.exists == 1)
+        return true;
+    if (path.size() <= 3 || path.back() != L'\\')
+        return false;
+    std::wstring folder = path.substr(0, path.size() - 1);
+    it = m_known.find(folder);
+    if (trimmed(folder) || it == m_known.end())
+        return false;
+    const Known& known = it->second;
+    return known.exists == 1 && known.haveAttributes && known.attributes != INVALID_FILE_ATTRIBUTES &&
+           (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)
+{
+    if (KnownToMatch(path))
+        return Prefix::Found;
+    Known& known = m_known[path];
+    if (known.prefix < 0) {
+        WIN32_FIND_DATAW data;
+        CPathFind find(m_fs, path + L"*", data);
+        known.prefix = find.Found() ? 1 : MeansNothingThere(find.Error()) ? 0 : 2;
+    }
+    return known.prefix == 1 ? Prefix::Found : known.prefix == 0 ? Prefix::Nothing : Prefix::Unknown;
+}
+
+bool CPathProbe::HasExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions)
+{
+    Known& known = m_known[path];
+    if (known.executable < 0)
+        known.executable = ListExecutable(path, extensions) ? 1 : 0;
+    return known.executable != 0;
+}
+
+bool CPathProbe::ListExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions)
+{
+    WIN32_FIND_DATAW data;
+    CPathFind find(m_fs, path + L".*", data);
+    if (!find.Found())
+        return false;
+    do {
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+            continue;
+        std::wstring name = ToLower(data.cFileName);
+        for (const std::wstring& extension : extensions)
+            if (EndsWithExtension(name, extension))
+                return true;
+    } while (find.Next(data));
+    return false;
+}
