@@ -1,0 +1,55 @@
+#pragma once
+// The exclusion lists that feed the whitelist besides its XML files: the
+// built-in ignore entries ("*.wls" in the program folder), the user's ignore
+// list ("ignore.wls" in the data folder), the failed-repairs list (the
+// machine settings key's subkey "blocked") and the built-in lists K, M and V.
+// Process-wide; used from the interface thread, read by the scan thread while
+// it builds its whitelist, appended to by the repair thread.
+#include "exclusions/ExclusionListFile.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CNewRegProblem;
+
+// Where the list files are. Until set, the program folder is the folder of
+// the running program and the data folder comes from the installation.
+void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder);
+
+// Rebuilds every list from its source and clears both change flags.
+void LoadExclusionLists();
+// Writes what changed: "ignore.wls" (deleted when the list is empty) and the
+// registry subkey "blocked".
+void SaveExclusionLists();
+// Reads the failed-repairs list again from the registry (after a restore).
+void ReloadFailedList();
+
+// "%s\%s|%s" with the problem's key path, value name and data.
+std::wstring ExclusionEntryText(const CNewRegProblem& problem);
+void AddToIgnoreList(const CNewRegProblem& problem);
+void AddToIgnoreList(int category, std::wstring text);
+// Removes the first entry of the user's list whose text equals text without
+// regard to case; false when there is none.
+bool RemoveFromIgnoreList(std::wstring_view text);
+// Appends the problem to the failed-repairs list and queues, in the current
+// backup, the removal of its registry value for when that backup is restored.
+void AddToFailedList(const CNewRegProblem& problem);
+
+const std::vector<ExclusionEntry>& BuiltinIgnoreEntries();
+const std::vector<ExclusionEntry>& UserIgnoreList();
+const std::vector<ExclusionEntry>& FailedRepairsList();
+const std::vector<std::wstring>& ExclusionListK();
+const std::vector<std::wstring>& ExclusionListM();
+const std::vector<std::wstring>& ExclusionListV();
+bool UserIgnoreListChanged();
+bool FailedListChanged();
+
+// The lists in the whitelist's order: built-in ignore entries, the user's
+// list, the failed-repairs list (each with its category's bit), then K, M
+// and V (every text with all categories).
+void ForEachExclusion(const std::function<void(std::wstring_view text, uint32_t categoryMask)>& add);
+
+// "HKEY_LOCAL_MACHINE\<settings key>\blocked\<category name>".
+std::wstring FailedListKeyPath(int category);

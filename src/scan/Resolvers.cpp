@@ -1,0 +1,86 @@
+#include "scan/Resolvers.h"
+#include "backup/BackupSet.h"
+#include "base/Text.h"
+#include "registry/NtRegPath.h"
+#include "scan/NewRegProblem.h"
+#include <shlwapi.h>
+#include <atomic>
+
+namespace {
+
+std::atomic<ScanBackupAccessor> g_accessor{nullptr};
+
+const CNewRegProblem& ProblemOf(const IResolver& resolver)
+{
+    if (!resolver.Problem())
+        throw CMessageException(L"resolver without a problem");
+    return *resolver.Problem();
+}
+
+} // namespace
+
+ScanBackupAccessor SetScanBackupAccessor(ScanBackupAccessor accessor)
+{
+    return g_accessor.exchange(accessor);
+}
+
+BackupSet& ScanBackup(CNewRegScan& scan)
+{
+    ScanBackupAccessor accessor = g_accessor.load();
+    if (!accessor)
+        throw CMessageException(L"no backup set for the repair");
+    return accessor(scan);
+}
+
+const std::wstring& CDeleteKeyResolver::Path() const
+{
+    return m_overridePath.empty() ? ProblemOf(*this).KeyPath() : m_overridePath;
+}
+
+ResultPair CDeleteKeyResolver::ResolveIn(BackupSet& backup)
+{
+    return backup.DeleteSection(Path(), m_batch.get());
+}
+
+bool CDeleteKeyResolver::Verify(CNewRegScan&)
+{
+    return !KeyExists(Path());
+}
+
+std::wstring CDeleteKeyResolver::Describe() const
+{
+    return L"RegKey:" + Path();
+}
+
+ResultPair CDeleteValueResolver::ResolveIn(BackupSet& backup)
+{
+    const CNewRegProblem& problem = ProblemOf(*this);
+    return backup.DeleteRegistryValue(problem.KeyPath(), problem.ValueName(), m_batch.get());
+}
+
+bool CDeleteValueResolver::Verify(CNewRegScan&)
+{
+    const CNewRegProblem& problem = ProblemOf(*this);
+    return !ValueExists(problem.KeyPath(), problem.ValueName());
+}
+
+std::wstring CDeleteValueResolver::Describe() const
+{
+    const CNewRegProblem& problem = ProblemOf(*this);
+    return FormatText(L"RegValue:%ls\\[%ls]", problem.KeyPath().c_str(), problem.ValueName().c_str());
+}
+
+ResultPair CDeleteFileResolver::ResolveIn(BackupSet& backup)
+{
+    return backup.MoveFileToBackup(ProblemOf(*this).KeyPath());
+}
+
+bool CDeleteFileResolver::Verify(CNewRegScan&)
+{
+    return !::PathFileExistsW(ProblemOf(*this).KeyPath().c_str());
+}
+
+std::wstring CDeleteFileResolver::Describe() const
+{
+    return L"File:" + ProblemOf(*this).KeyPath();
+}

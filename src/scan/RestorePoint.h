@@ -1,0 +1,25 @@
+#pragma once
+// A system restore point before a repair, through SRCLIENT.DLL loaded on
+// demand. The library call and the question asked when it fails are hooks,
+// so that tests see what the program asked for.
+#include "base/Unique.h"
+#include <srrestoreptapi.h>
+#include <string>
+#include <string_view>
+
+using SetRestorePointProc = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
+
+struct RestorePointHooks {
+    // Loads the library into module and returns its SRSetRestorePointW;
+    // nullptr when the library or the export is missing.
+    SetRestorePointProc (*load)(UniqueModule& module) = nullptr;
+    // The warning with OK and Cancel; true for OK.
+    bool (*askContinue)(const std::wstring& text, const std::wstring& title) = nullptr;
+};
+// Installs hooks (members left null use the real ones); returns the previous.
+RestorePointHooks SetRestorePointHooks(const RestorePointHooks& hooks);
+
+// True: go on with the repair (with a restore point, or without one because
+// the system has no restore points); false: the user declined to go on
+// without one. The description is "<applicationName> Backup".
+bool CreateRestorePoint(std::wstring_view applicationName);
