@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "app/Installation.h"
 #include "base/Unique.h"
 #include "logs/LoggingExceptions.h"
 #include <cerrno>
@@ -7,11 +8,9 @@
 
 namespace {
 
-std::wstring g_keyPath = L"SOFTWARE\\Velmark\\KVREG\\";
-
 std::wstring KeyPath(const wchar_t* subkey)
 {
-    std::wstring path = g_keyPath;
+    std::wstring path = SettingsKeyPath();
     if (subkey && *subkey)
         path += subkey;
     return path;
@@ -21,6 +20,8 @@ std::wstring KeyPath(const wchar_t* subkey)
 // any type but REG_SZ and REG_EXPAND_SZ. False when the key or value is absent.
 bool ReadString(const wchar_t* subkey, HKEY root, const wchar_t* name, std::wstring& out)
 {
+    if (SettingsKeyPath().empty())
+        return false; // no installation loaded: every setting reads as its default
     UniqueRegKey key;
     if (::RegOpenKeyExW(root, KeyPath(subkey).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return false;
@@ -52,12 +53,13 @@ bool ReadString(const wchar_t* subkey, HKEY root, const wchar_t* name, std::wstr
 
 void SetSettingsBrand(std::wstring_view brand)
 {
-    g_keyPath = L"SOFTWARE\\" + std::wstring(brand) + L"\\KVREG\\";
+    Installation().Brand = brand;
+    Installation().SettingsKeyPath = L"SOFTWARE\\" + std::wstring(brand) + L"\\KVREG\\";
 }
 
 const std::wstring& SettingsKeyPath()
 {
-    return g_keyPath;
+    return Installation().SettingsKeyPath;
 }
 
 std::wstring ReadSettingString(const wchar_t* subkey, HKEY root, const wchar_t* name, std::wstring_view defaultValue)
@@ -94,6 +96,8 @@ int ReadSettingInt(HKEY root, const wchar_t* name, int defaultValue)
 
 bool WriteSettingString(const wchar_t* subkey, HKEY root, const wchar_t* name, std::wstring_view text)
 {
+    if (SettingsKeyPath().empty())
+        return false;
     UniqueRegKey key;
     if (::RegCreateKeyExW(root, KeyPath(subkey).c_str(), 0, nullptr, 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
                           nullptr, key.put(), nullptr) != ERROR_SUCCESS)
@@ -110,8 +114,10 @@ bool WriteSettingInt(HKEY root, const wchar_t* name, int value)
 
 bool DeleteSetting(HKEY root, const wchar_t* name)
 {
+    if (SettingsKeyPath().empty())
+        return false;
     UniqueRegKey key;
-    if (::RegOpenKeyExW(root, g_keyPath.c_str(), 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(root, SettingsKeyPath().c_str(), 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         return false;
     return ::RegDeleteValueW(key.get(), name) == ERROR_SUCCESS;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// The key path, built once at start-up from the installation's brand.
+// The key path: the installation's (built when it is loaded); tests set a brand.
 void SetSettingsBrand(std::wstring_view brand);
 const std::wstring& SettingsKeyPath();
 

@@ -48,6 +48,23 @@ private:
     std::unique_ptr<BYTE[]> m_heap;
 };
 
+// Environment variables expanded; the text stays as it is when that fails.
+void ExpandInPlace(std::wstring& text)
+{
+    DWORD needed = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    std::wstring expanded;
+    while (needed != 0) {
+        expanded.resize(needed);
+        DWORD written = ::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
+        if (written <= needed) {
+            expanded.resize(written ? written - 1 : 0);
+            text.swap(expanded);
+            return;
+        }
+        needed = written; // the environment changed in between
+    }
+}
+
 } // namespace
 
 CNtRegKey::CNtRegKey(CNtRegKey&& other) noexcept : m_handle(other.Detach()) {}
@@ -226,20 +243,8 @@ NTSTATUS CNtRegKey::GetString(std::wstring_view name, std::wstring& text, bool e
     if (nul != std::wstring::npos)
         text.resize(nul);
 
-    if (expand && type == REG_EXPAND_SZ) {
-        DWORD needed = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-        std::wstring expanded;
-        while (needed != 0) {
-            expanded.resize(needed);
-            DWORD written = ::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-            if (written <= needed) {
-                expanded.resize(written ? written - 1 : 0);
-                text.swap(expanded);
-                break;
-            }
-            needed = written;
-        }
-    }
+    if (expand && type == REG_EXPAND_SZ)
+        ExpandInPlace(text);
     return STATUS_SUCCESS;
 }
 

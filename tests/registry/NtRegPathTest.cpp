@@ -37,6 +37,7 @@ TEST(NtRegPath, SplitsIntoRootParentAndLeaf)
         EXPECT_EQ(p.RelativePath(), c.relative);
         EXPECT_EQ(p.RootAbbrev(), c.abbrev);
         EXPECT_EQ(p.Access(), static_cast<ACCESS_MASK>(KEY_ALL_ACCESS));
+        EXPECT_EQ(p.IsRootOnly(), std::wstring_view(c.relative).empty());
         // The root is open at once when it has a native object.
         bool native = c.root && c.root != HKEY_PERFORMANCE_DATA;
         EXPECT_EQ(static_cast<bool>(p.Root()), native);

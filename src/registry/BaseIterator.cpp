@@ -1,0 +1,133 @@
+#include "registry/BaseIterator.h"
+
+std::wstring StatusText(NTSTATUS status)
+{
+    return SystemErrorText(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
+}
+
+CBaseIterator::CBaseIterator(CBaseIterator* parent, bool ownsParent, LogBatchPtr batch)
+    : m_ownsParent(parent && ownsParent), m_parent(parent), m_logBatch(std::move(batch))
+{
+}
+
+CBaseIterator::~CBaseIterator()
+{
+    if (m_ownsParent)
+        delete m_parent;
+}
+
+void CBaseIterator::SetParent(CBaseIterator* parent, bool owns)
+{
+    if (m_ownsParent && m_parent != parent)
+        delete m_parent;
+    m_parent = parent;
+    m_ownsParent = parent && owns;
+}
+
+void CBaseIterator::ResetWalk() noexcept
+{
+    m_parentState = kStepItem;
+    m_started = false;
+}
+
+int CBaseIterator::Advance()
+{
+    if (m_parentState == kStepDone)
+        return kStepDone;
+    for (;;) {
+        if (m_parentState == kStepItem && m_started) {
+            int result = Step();
+            if (result != kStepDone) {
+                if (IsExcluded())
+                    continue;
+                return result;
+            }
+        } else if (m_parentState == kStepItem && !m_started) {
+            m_started = true;
+            if (!m_parent) {
+                Restart();
+                continue;
+            }
+        }
+        if (!m_parent)
+            return kStepDone;
+        m_parentState = m_parent->Advance();
+        if (m_parentState != kStepItem)
+            return m_parentState;
+        Restart();
+    }
+}
+
+void CBaseIterator::RefreshFilter()
+{
+    if (m_parent) {
+        const CWhiteListFilter* source = m_parent->GetFilter();
+        m_filter = source ? source->Clone() : nullptr;
+    } else if (m_filter) {
+        m_filter->Rewind();
+    }
+}
+
+// The filter continues from the parent's state with "\" + this link's name
+// (the name alone at the top of a chain), so a match runs along the whole
+// path without starting over. The link's own name is used, never a
+// descendant's: descendants feed their own names from this state.
+bool CBaseIterator::IsNameExcluded()
+{
+    RefreshFilter();
+    if (!m_filter)
+        return false;
+    if (m_parent)
+        m_filter->Feed(L"\\");
+    return m_filter->Feed(m_name);
+}
+
+bool CBaseIterator::IsExcluded()
+{
+    return IsNameExcluded();
+}
+
+const CWhiteListFilter* CBaseIterator::GetFilter() const
+{
+    return m_filter.get();
+}
+
+void CBaseIterator::GetParentPath(std::wstring& path) const
+{
+    if (m_parent)
+        m_parent->GetPath(path);
+    else
+        path.clear();
+}
+
+void CBaseIterator::OwnPath(std::wstring& path) const
+{
+    GetParentPath(path);
+    path += m_name;
+    path += L'\\';
+}
+
+void CBaseIterator::GetPath(std::wstring& path) const
+{
+    OwnPath(path);
+}
+
+const std::wstring& CBaseIterator::GetName() const
+{
+    return m_name;
+}
+
+ResultPair CBaseIterator::GetLastResult() const
+{
+    return m_lastResult;
+}
+
+CBaseIterator* CBaseIterator::GetParent() const
+{
+    return m_parent;
+}
+
+void CBaseIterator::LogFailureText(const std::wstring& text) const
+{
+    LogFailure(m_logBatch.get(), text);
+}

@@ -1,0 +1,7 @@
+#include "registry/NtRegValueIterator.h"
+
+CNtRegValueIterator::CNtRegValueIterator(IKeyIterator* parent, bool ownsParent, LogBatchPtr batch,
+                                         TRefPtr<IFlatIteratorCtrl> controller)
+    : CBaseValueIterator(parent, ownsParent, std::move(batch), std::move(controller))
+{
+}

@@ -1,0 +1,7 @@
+#include "registry/RegValNameIterator.h"
+
+CRegValNameIterator::CRegValNameIterator(IKeyIterator* parent, bool ownsParent, LogBatchPtr batch,
+                                         TRefPtr<IFlatIteratorCtrl> controller)
+    : CBaseValueIterator(parent, ownsParent, std::move(batch), std::move(controller))
+{
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The common scanner bases: a plain scanner over one test iterator, the
+// registry scanner, the "file named by a registry value must exist" scanner.
+#include "exclusions/WhiteList.h"
+#include "logs/DebuggingLog.h"
+#include "registry/BaseIterator.h"
+#include "registry/RegStringIterator.h"
+#include "scan/Scanner.h"
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The path of a key link's current key as problems carry it: without the
+// trailing backslash of iterator paths.
+std::wstring ProblemKeyPath(const CBaseIterator& link);
+
+class CBaseScanner : public IScanner {
+public:
+    // whitelist: the scan's master sifter; this scanner sifts with its own
+    // view of it, restricted to the bit of its category.
+    CBaseScanner(LogBatchPtr batch, REGPROBLEM_TYPE category, const CWhiteListSifter& whitelist);
+    ~CBaseScanner() override;
+
+    bool NextTest() override;
+    std::wstring GetName() const override;
+    std::wstring GetDefaultName() const override;
+    std::wstring GetCurrentLocation() const override;
+    int GetProblemCount() const override { return m_problemCount.load(); }
+    int GetFixedCount() const override { return m_fixedCount.load(); }
+    ProblemIteratorPtr GetProblems() override;
+    void AddFixed() override { ++m_fixedCount; }
+
+    // Accepts a problem unless the whitelist covers it: numbers it, writes it
+    // to the scan log and keeps it. False (problem destroyed) when ignored.
+    bool AddProblem(std::unique_ptr<CNewRegProblem> problem);
+    // Makes the problem of this scanner's category and adds it.
+    bool ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
+                       std::wstring data, REGPROBLEM_TYPE_NEW code = 0);
+
+    REGPROBLEM_TYPE Category() const noexcept { return m_category; }
+    CLogBatch* LogBatch() const noexcept { return m_batch.get(); }
+    const LogBatchPtr& LogBatchRef() const noexcept { return m_batch; }
+    CWhiteListSifter& Filter() noexcept { return *m_filter; }
+    // The prototype every root link of this scanner's chains clones: the
+    // whitelist matcher of this scanner's category.
+    const CWhiteListFilter* ChainFilter() const noexcept { return m_chainFilter.get(); }
+
+    const std::vector<std::unique_ptr<CNewRegProblem>>& Problems() const noexcept { return m_problems; }
+
+protected:
+    // The last link of the scanner's chain; owned unless said otherwise.
+    void SetTestIterator(CBaseIterator* iterator, bool owns = true);
+    CBaseIterator* TestIterator() const noexcept { return m_testIterator; }
+
+private:
+    class CProblemIterator;
+
+    REGPROBLEM_TYPE m_category;
+    LogBatchPtr m_batch;
+    std::unique_ptr<CWhiteListSifter> m_filter;
+    std::unique_ptr<CWhiteListFilter> m_chainFilter;
+    CBaseIterator* m_testIterator = nullptr;
+    bool m_ownsTestIterator = true;
+    std::vector<std::unique_ptr<CNewRegProblem>> m_problems;
+    std::atomic<int> m_problemCount{0};
+    std::atomic<int> m_fixedCount{0};
+};
+
+// A registry scanner: names from the category table.
+class CBaseRegScanner : public CBaseScanner {
+public:
+    using CBaseScanner::CBaseScanner;
+};
+
+// Requires the file named by a string value to exist. The chain ends in a
+// string value link (SetValueIterator); each value is judged with
+// IsValidFilePath and a dead one is reported for deletion of the value.
+class CBaseRegScannerFileOnRegValPath : public CBaseRegScanner {
+public:
+    using CBaseRegScanner::CBaseRegScanner;
+    void PerformTest() override;
+
+protected:
+    // The value link, which is also the scanner's test iterator (owned).
+    void SetValueIterator(CRegStringIterator* values);
+    CRegStringIterator* ValueIterator() const noexcept { return m_values; }
+
+private:
+    CRegStringIterator* m_values = nullptr;
+};
