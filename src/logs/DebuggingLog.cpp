@@ -113,16 +113,24 @@ bool OpenDebuggingLog(const PacketProperties& properties, const std::wstring& fi
     return true;
 }
 
-void CloseDebuggingLog()
+void CloseDebuggingLog(DWORD waitMs)
 {
     CDebuggingLog* log = g_debugLog.exchange(nullptr);
     if (!log)
         return;
+    // The writer deletes itself when it ends: wait on a handle of our own.
+    UniqueHandle thread;
+    if (waitMs != 0 && log->GetState() == CBaseThread::StateRunning)
+        ::DuplicateHandle(::GetCurrentProcess(), log->ThreadHandle(), ::GetCurrentProcess(), thread.put(),
+                          SYNCHRONIZE, FALSE, 0);
     try {
         log->Post(UM_LOG_CLOSE, 0, 0);
     } catch (const CException&) {
         // The writer is gone already; nothing left to flush.
+        return;
     }
+    if (thread)
+        ::WaitForSingleObject(thread.get(), waitMs);
 }
 
 LogBatchPtr GetRootBatch()

@@ -108,8 +108,10 @@ private:
 bool OpenDebuggingLog(const PacketProperties& properties, const std::wstring& fileName = {});
 // A log without a file: records are accepted and dropped.
 void StartDebuggingLog();
-// Queues the close behind every record posted so far.
-void CloseDebuggingLog();
+// Queues the close behind every record posted so far. With waitMs, waits at
+// most that long for the writer to write them and close the file (before the
+// process ends).
+void CloseDebuggingLog(DWORD waitMs = 0);
 
 LogBatchPtr GetRootBatch();
 LogBatchPtr GetNullBatch();

@@ -117,6 +117,12 @@ bool IsLogOpen()
     return g_writer && g_writerStarted && g_writer->IsOpen();
 }
 
+std::wstring LastLogFileName()
+{
+    CLockGuard guard(g_openLock);
+    return g_lastFile;
+}
+
 void WriteLogLine(std::wstring_view text, bool lineEnd)
 {
     if (!IsLogOpen())

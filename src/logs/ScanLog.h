@@ -19,6 +19,8 @@ bool OpenScanLog();
 // this run), appending. Reuses a writer that exists. False when no file is open.
 bool OpenLogFile(const std::wstring& fileName = {});
 bool IsLogOpen();
+// The file opened last in this run (empty when none could be opened).
+std::wstring LastLogFileName();
 // Posts a line to the writer, with CR LF when lineEnd is set.
 void WriteLogLine(std::wstring_view text, bool lineEnd = true);
 // Ends the writer thread (waiting at most 10 s) and forgets it.

@@ -1,0 +1,129 @@
+#include "app/EngineStartup.h"
+#include "app/Installation.h"
+#include "app/LocalizationKelvane.h"
+#include "app/Settings.h"
+#include "base/Text.h"
+#include "exclusions/ExclusionLists.h"
+#include "logs/DebuggingLog.h"
+#include "logs/LoggingExceptions.h"
+#include "logs/ScanLog.h"
+#include "registry/NtRegistryApi.h"
+#include "scan/ScanCategoryTable.h"
+#include <objbase.h>
+#include <vector>
+
+namespace {
+
+// How long the end of the run waits for the debugging log's writer, as for
+// the scan log's.
+constexpr DWORD kLogWriterWaitMs = 10000;
+
+} // namespace
+
+std::wstring ProgramFileVersion()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    DWORD ignored = 0;
+    DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0)
+        return {};
+    std::vector<BYTE> block(size);
+    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
+        return {};
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || length < sizeof(*info))
+        return {};
+    return FormatText(L"%u.%u.%u", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+                      HIWORD(info->dwFileVersionLS));
+}
+
+CEngineSession::~CEngineSession()
+{
+    Shutdown();
+}
+
+void CEngineSession::StartFoundation(const std::wstring& installationFile)
+{
+    m_started = true;
+    InstallStructuredExceptionTranslator();
+    m_translateScope = std::make_unique<CStructuredExceptionScope>();
+    BindNtRegistry();
+
+    HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr))
+        throw CErrorCodeException(static_cast<DWORD>(hr), ERRKIND_HRESULT);
+    m_comInitialized = true;
+
+    const bool loaded = installationFile.empty() ? LoadInstallation() : LoadInstallation(installationFile);
+    if (!loaded)
+        throw CMessageException(kCorruptInstallationText);
+    SetSettingsBrand(Installation().Brand);
+    m_languageCode = ReadLanguageCode();
+}
+
+void CEngineSession::StartServices()
+{
+    OpenRequestedDebuggingLog();
+    DiscardOldFailedList();
+    LoadApplicationLanguage(m_languageCode);
+    const CInstallation& installation = Installation();
+    SetScanLogFolder(installation.DataFolder + L"\\LOGS");
+    SetExclusionListFolders(installation.ProgramFolder, installation.DataFolder);
+    LoadExclusionLists();
+    InitScanCategoryTable([](const wchar_t* key) { return GetText(key); });
+}
+
+void CEngineSession::OpenRequestedDebuggingLog()
+{
+    const std::wstring path = ReadSettingString(nullptr, HKEY_CURRENT_USER, kDebuggingLogSetting, L"");
+    if (path.empty())
+        return;
+    try {
+        OpenDebuggingLog({{L"AppName", kProductName}, {L"AppVersion", ProgramFileVersion()}}, path);
+    } catch (...) {
+        m_warnings.push_back(L"The debugging log " + path + L" could not be opened: " + CurrentExceptionText());
+    }
+    // Logging lasts one run, also when the file could not be made: a bad path
+    // must not fail every later start.
+    DeleteSetting(HKEY_CURRENT_USER, kDebuggingLogSetting);
+}
+
+void CEngineSession::DiscardOldFailedList()
+{
+    // Failed-repairs entries of earlier versions were made with other rules.
+    if (ReadSetting(Setting::FLRevision) > 3)
+        return;
+    LogInfo(GetRootBatch().get(), L"Deleting old failed list");
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (SettingsKeyPath() + L"blocked").c_str());
+    WriteSetting(Setting::FLRevision, 4);
+}
+
+void CEngineSession::Shutdown()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    try {
+        SaveExclusionLists();
+    } catch (...) {
+        LogCaughtException(GetRootBatch().get(), L"SaveExclusionLists");
+    }
+    CloseLog();
+    CloseDebuggingLog(kLogWriterWaitMs);
+    if (m_comInitialized) {
+        ::CoUninitialize();
+        m_comInitialized = false;
+    }
+    m_translateScope.reset();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The console program's commands and options, read into one request.
+#include "app/CommandLine.h"
+#include "scan/NewRegScan.h"
+#include <span>
+#include <string>
+
+enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog };
+
+struct CliRequest {
+    CliCommand command = CliCommand::Help;
+    ScanSelection categories{}; // scan, repair
+    bool json = false;
+    bool dryRun = false;        // repair
+    bool latest = false;        // restore
+    std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT
+    int category = -1;          // ignore add
+    std::wstring text;          // ignore add
+};
+
+// Throws CCommandLineError with a message for the user.
+CliRequest ParseCliArguments(std::span<const std::wstring> args);
+
+// "4,Fonts,appPaths" or "all": ids 0-14 and the whitelist's category names,
+// without regard to case. Throws CCommandLineError.
+ScanSelection ParseCategoryList(std::wstring_view list);
+// One category (ignore add): an id or a name.
+int ParseCategory(std::wstring_view text);
+// What the overview's scan button scans: every category but the catch-all
+// file/path references (7).
+ScanSelection DefaultScanSelection();
+
+std::wstring CliUsageText();
