@@ -1,4 +1,5 @@
 #include "cli/JsonWriter.h"
+#include "JsonValue.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,9 +31,13 @@ const EscapeCase kCases[] = {
 
 class JsonEscape : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(JsonEscape, WritesValidJson)
+TEST_P(JsonEscape, WritesValidJsonThatReadsBackExactly)
 {
-    EXPECT_EQ(JsonString(GetParam().name), GetParam().json);
+    const std::string json = JsonString(GetParam().name);
+    EXPECT_EQ(json, GetParam().json);
+    JsonValue read = ParseJson(json);
+    EXPECT_EQ(read.kind, JsonValue::String);
+    EXPECT_EQ(read.string, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(AwkwardNames, JsonEscape, ::testing::ValuesIn(kCases),
