@@ -49,29 +49,40 @@ cp "$build/bench/bench_fullscan.exe" "$dest/"
 bench='C:\Program Files\Kelvane\bench_fullscan.exe'
 program='C:\Program Files\Kelvane\KelvaneCmd.exe'
 pinned() { taskset -c "$cpu" "$wine" "$@" </dev/null; }
+cd "$WINEPREFIX/drive_c" # a working folder on a drive of the prefix
 
 pinned "$bench" generate "$seed" "$scale"
-floor="$(pinned "$bench" floor)"
-echo "$floor"
-scan="$(pinned "$bench" run 'C:\scan.json' "$program" scan --category all --json)"
-echo "$scan"
+# Machines are shared: floor and scan take turns, and each keeps its best
+# time, so that a burst of other work hits both alike and is left out.
+rounds="${KV_BENCH_ROUNDS:-2}"
+results=""
+for round in $(seq "$rounds"); do
+  floor="$(pinned "$bench" floor)"
+  echo "$floor"
+  scan="$(pinned "$bench" run 'C:\scan.json' "$program" scan --category all --json)"
+  echo "$scan"
+  results="$results$floor"$'\n'"$scan"$'\n'
+done
 problems="$(grep -o '"total":[0-9]*' "$WINEPREFIX/drive_c/scan.json" | cut -d: -f2)"
 pinned "$bench" profile
 
 echo
-echo "$floor" | awk -v scan="$scan" -v problems="${problems:-?}" '
-  /^floor walk:/ { keys = $3; values = $5; bare = $(NF-1) }
-  /^floor walk with file checks:/ { files = $(NF-1) }
+echo "$results" | awk -v problems="${problems:-?}" '
+  function min(a, b) { return a == "" || b < a ? b : a }
+  /^floor walk:/ { keys = $3; values = $5; bare = min(bare, $(NF-1)) }
+  /^floor walk with file checks:/ { files = min(files, $(NF-1)) }
+  /^run:/ {
+    ++runs; split($0, s, ", "); t = s[2]; sub(/ s$/, "", t); scan = min(scan, t + 0)
+    m = s[3]; sub(/peak working set /, "", m); sub(/ MB/, "", m); memory = m + 0 > memory ? m + 0 : memory
+  }
   END {
-    split(scan, s, ", "); t = s[2]; sub(/ s$/, "", t)
-    m = s[3]; sub(/peak working set /, "", m)
-    printf "Summary\n"
+    printf "Summary (best of %d rounds)\n", runs
     printf "  keys and values in the prefix:        %d keys, %d values\n", keys, values
     printf "  floor walk:                           %.2f s\n", bare
     printf "  floor walk with file checks:          %.2f s\n", files
-    printf "  full scan (scan --category all):      %.2f s, %s problems\n", t, problems
-    printf "  scan time per 1,000 keys:             %.1f ms\n", t * 1000000 / keys
-    printf "  peak memory of the scan:              %s\n", m
-    printf "  scan / floor with file checks:        %.2f (target: at most 2)\n", t / files
-    printf "  scan / bare floor:                    %.2f\n", t / bare
+    printf "  full scan (scan --category all):      %.2f s, %s problems\n", scan, problems
+    printf "  scan time per 1,000 keys:             %.1f ms\n", scan * 1000000 / keys
+    printf "  peak memory of the scan:              %.1f MB (working set)\n", memory
+    printf "  scan / floor with file checks:        %.2f (target: at most 2)\n", scan / files
+    printf "  scan / bare floor:                    %.2f\n", scan / bare
   }'

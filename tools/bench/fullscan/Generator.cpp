@@ -163,13 +163,23 @@ private:
 
     // ---- registry ----
 
-    CNtRegKey Key(const CNtRegKey& parent, std::wstring_view name)
+    // Creates every missing key of a relative path.
+    CNtRegKey Key(const CNtRegKey& parent, std::wstring_view path)
     {
         CNtRegKey key;
-        bool created = false;
-        key.Create(parent.Handle(), name, &created);
-        m_summary.keys += created;
-        return key;
+        HANDLE at = parent.Handle();
+        for (;;) {
+            const size_t slash = path.find(L'\\');
+            CNtRegKey next;
+            bool created = false;
+            next.Create(at, path.substr(0, slash), &created);
+            m_summary.keys += created;
+            key = std::move(next);
+            if (slash == std::wstring_view::npos)
+                return key;
+            at = key.Handle();
+            path.remove_prefix(slash + 1);
+        }
     }
 
     void Str(const CNtRegKey& key, std::wstring_view name, const std::wstring& text, bool expand = false)

@@ -28,6 +28,8 @@ struct Counters {
     std::atomic<uint64_t> stringData{0}; // value records returned with string data
     std::atomic<uint64_t> attributes{0}, findFirst{0}, pathExists{0}, longPath{0}, driveType{0}, createFile{0};
     std::atomic<uint64_t> fileMisses{0};
+    std::atomic<int64_t> registryTicks{0}, fileTicks{0}; // time spent inside the calls
+    std::atomic<int64_t> missTicks{0};                   // of fileTicks, in calls that found nothing
     std::unordered_set<std::wstring> keysOpened; // written by the scan thread only
 
     uint64_t Registry() const
@@ -38,6 +40,31 @@ struct Counters {
 };
 
 Counters* g_counters = nullptr;
+
+int64_t Ticks()
+{
+    LARGE_INTEGER t;
+    ::QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double Seconds(int64_t ticks)
+{
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return double(ticks) / double(f.QuadPart);
+}
+
+// Adds the time of a call to a counter when it returns.
+class CTimed {
+public:
+    explicit CTimed(std::atomic<int64_t>& sum) : m_sum(sum), m_start(Ticks()) {}
+    ~CTimed() { m_sum += Ticks() - m_start; }
+
+private:
+    std::atomic<int64_t>& m_sum;
+    int64_t m_start;
+};
 NtRegistryEntryPoints g_real;
 
 bool IsStringRecord(KEY_VALUE_INFORMATION_CLASS kind, const void* record)
@@ -66,7 +93,11 @@ void InstallRegistryCounters()
     NtRegistryEntryPoints t = g_real;
     t.NtOpenKey = [](PHANDLE h, ACCESS_MASK a, POBJECT_ATTRIBUTES o) {
         ++g_counters->openKey;
-        NTSTATUS status = g_real.NtOpenKey(h, a, o);
+        NTSTATUS status;
+        {
+            CTimed timed(g_counters->registryTicks);
+            status = g_real.NtOpenKey(h, a, o);
+        }
         if (status == STATUS_SUCCESS)
             RememberKey(*h);
         return status;
@@ -74,14 +105,17 @@ void InstallRegistryCounters()
     t.NtCreateKey = [](PHANDLE h, ACCESS_MASK a, POBJECT_ATTRIBUTES o, ULONG i, PUNICODE_STRING c, ULONG opt,
                        PULONG d) {
         ++g_counters->other;
+        CTimed timed(g_counters->registryTicks);
         return g_real.NtCreateKey(h, a, o, i, c, opt, d);
     };
     t.NtEnumerateKey = [](HANDLE k, ULONG i, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
         ++g_counters->enumKey;
+        CTimed timed(g_counters->registryTicks);
         return g_real.NtEnumerateKey(k, i, c, b, l, r);
     };
     t.NtEnumerateValueKey = [](HANDLE k, ULONG i, KEY_VALUE_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
         ++g_counters->enumValue;
+        CTimed timed(g_counters->registryTicks);
         NTSTATUS status = g_real.NtEnumerateValueKey(k, i, c, b, l, r);
         if (status == STATUS_SUCCESS && IsStringRecord(c, b))
             ++g_counters->stringData;
@@ -89,6 +123,7 @@ void InstallRegistryCounters()
     };
     t.NtQueryValueKey = [](HANDLE k, PUNICODE_STRING n, KEY_VALUE_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
         ++g_counters->queryValue;
+        CTimed timed(g_counters->registryTicks);
         NTSTATUS status = g_real.NtQueryValueKey(k, n, c, b, l, r);
         if (status == STATUS_SUCCESS && IsStringRecord(c, b))
             ++g_counters->stringData;
@@ -96,10 +131,12 @@ void InstallRegistryCounters()
     };
     t.NtQueryKey = [](HANDLE k, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
         ++g_counters->queryKey;
+        CTimed timed(g_counters->registryTicks);
         return g_real.NtQueryKey(k, c, b, l, r);
     };
     t.NtClose = [](HANDLE h) {
         ++g_counters->close;
+        CTimed timed(g_counters->registryTicks);
         return g_real.NtClose(h);
     };
     ReplaceNtRegistryEntryPoints(t);
@@ -133,6 +170,16 @@ void RedirectImport(const char* dll, const char* function, F replacement, F& ori
     }
 }
 
+void CountFileCall(int64_t start, bool missed)
+{
+    const int64_t ticks = Ticks() - start;
+    g_counters->fileTicks += ticks;
+    if (missed) {
+        ++g_counters->fileMisses;
+        g_counters->missTicks += ticks;
+    }
+}
+
 decltype(&::GetFileAttributesW) g_getAttributes = nullptr;
 decltype(&::FindFirstFileW) g_findFirst = nullptr;
 decltype(&::FindFirstFileExW) g_findFirstEx = nullptr;
@@ -147,8 +194,9 @@ void InstallFileSystemCounters()
         "kernel32.dll", "GetFileAttributesW",
         [](LPCWSTR p) {
             ++g_counters->attributes;
+            const int64_t start = Ticks();
             DWORD a = g_getAttributes(p);
-            g_counters->fileMisses += a == INVALID_FILE_ATTRIBUTES;
+            CountFileCall(start, a == INVALID_FILE_ATTRIBUTES);
             return a;
         },
         g_getAttributes);
@@ -156,8 +204,9 @@ void InstallFileSystemCounters()
         "kernel32.dll", "FindFirstFileW",
         [](LPCWSTR p, LPWIN32_FIND_DATAW d) {
             ++g_counters->findFirst;
+            const int64_t start = Ticks();
             HANDLE h = g_findFirst(p, d);
-            g_counters->fileMisses += h == INVALID_HANDLE_VALUE;
+            CountFileCall(start, h == INVALID_HANDLE_VALUE);
             return h;
         },
         g_findFirst);
@@ -165,6 +214,7 @@ void InstallFileSystemCounters()
         "kernel32.dll", "FindFirstFileExW",
         [](LPCWSTR p, FINDEX_INFO_LEVELS l, LPVOID d, FINDEX_SEARCH_OPS o, LPVOID f, DWORD fl) {
             ++g_counters->findFirst;
+            CTimed timed(g_counters->fileTicks);
             return g_findFirstEx(p, l, d, o, f, fl);
         },
         g_findFirstEx);
@@ -172,8 +222,9 @@ void InstallFileSystemCounters()
         "shlwapi.dll", "PathFileExistsW",
         [](LPCWSTR p) {
             ++g_counters->pathExists;
+            const int64_t start = Ticks();
             BOOL found = g_pathExists(p);
-            g_counters->fileMisses += !found;
+            CountFileCall(start, !found);
             return found;
         },
         g_pathExists);
@@ -181,6 +232,7 @@ void InstallFileSystemCounters()
         "kernel32.dll", "GetLongPathNameW",
         [](LPCWSTR p, LPWSTR b, DWORD n) {
             ++g_counters->longPath;
+            CTimed timed(g_counters->fileTicks);
             return g_longPath(p, b, n);
         },
         g_longPath);
@@ -188,6 +240,7 @@ void InstallFileSystemCounters()
         "kernel32.dll", "GetDriveTypeW",
         [](LPCWSTR p) {
             ++g_counters->driveType;
+            CTimed timed(g_counters->fileTicks);
             return g_driveType(p);
         },
         g_driveType);
@@ -195,6 +248,7 @@ void InstallFileSystemCounters()
         "kernel32.dll", "CreateFileW",
         [](LPCWSTR p, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD c, DWORD f, HANDLE t) {
             ++g_counters->createFile;
+            CTimed timed(g_counters->fileTicks);
             return g_createFile(p, a, s, sa, c, f, t);
         },
         g_createFile);
@@ -229,7 +283,8 @@ void ProfileCategories()
 {
     InstallRegistryCounters();
     InstallFileSystemCounters();
-    std::printf("\nPer category, each scanned alone in one process (requests and calls counted):\n");
+    std::printf("\nPer category, each scanned alone in one process (requests and calls counted and timed; "
+                "\"elsewhere\" includes the counting itself, one name query per key opened):\n");
     std::printf("%-3s %-32s %8s %8s %10s %8s %8s %7s %9s %8s %8s %7s\n", "id", "category", "seconds", "problems",
                 "registry", "keys", "opens/", "req/", "string", "file", "misses", "file/");
     std::printf("%-3s %-32s %8s %8s %10s %8s %8s %7s %9s %8s %8s %7s\n", "", "", "", "", "requests", "opened",
@@ -255,6 +310,20 @@ void ProfileCategories()
                     static_cast<unsigned long long>(counters.FileSystem()),
                     static_cast<unsigned long long>(counters.fileMisses.load()),
                     double(counters.FileSystem()) / strings);
+        const double inRegistry = Seconds(counters.registryTicks), inFiles = Seconds(counters.fileTicks);
+        std::printf("    time: %.2f s in registry requests, %.2f s in file-system calls (%.2f s of them in %llu "
+                    "that found nothing), %.2f s elsewhere\n",
+                    inRegistry, inFiles, Seconds(counters.missTicks),
+                    static_cast<unsigned long long>(counters.fileMisses.load()), run.seconds - inRegistry - inFiles);
+        std::printf("    registry: NtOpenKey %llu, NtEnumerateKey %llu, NtEnumerateValueKey %llu, NtQueryValueKey %llu, "
+                    "NtQueryKey %llu, NtClose %llu, other %llu\n",
+                    static_cast<unsigned long long>(counters.openKey.load()),
+                    static_cast<unsigned long long>(counters.enumKey.load()),
+                    static_cast<unsigned long long>(counters.enumValue.load()),
+                    static_cast<unsigned long long>(counters.queryValue.load()),
+                    static_cast<unsigned long long>(counters.queryKey.load()),
+                    static_cast<unsigned long long>(counters.close.load()),
+                    static_cast<unsigned long long>(counters.other.load()));
         std::printf("    file calls: GetFileAttributesW %llu, FindFirstFile %llu, PathFileExistsW %llu, "
                     "GetLongPathNameW %llu, GetDriveTypeW %llu, CreateFileW %llu\n",
                     static_cast<unsigned long long>(counters.attributes.load()),
