@@ -1,11 +1,15 @@
 #include "scanners/BuiltInScanners.h"
+#include "scanners/RegScannerInterfaces.h"
+#include "scanners/RegScannerInvalidClassKeys.h"
+#include "scanners/RegScannerProgId.h"
+#include "scanners/RegScannerTypeLibs.h"
 
 namespace {
 
 // Position = category id. A category whose scanner has not been written yet
 // has no entry; the scan passes it over.
 const ScannerFactory kBuiltIn[kProblemCategoryCount] = {
-    nullptr, // 0  CRegScannerInterfaces
+    MakeComScanner<CRegScannerInterfaces>,       // 0  CRegScannerInterfaces
     nullptr, // 1  CRegScannerUninstall
     nullptr, // 2  CRegScannerFonts
     nullptr, // 3  CRegScannerSharedDLLs
@@ -15,11 +19,11 @@ const ScannerFactory kBuiltIn[kProblemCategoryCount] = {
     nullptr, // 7  CRegScannerFilePathRef
     nullptr, // 8  CRegScannerShortcuts
     nullptr, // 9  CRegScannerEmptyKeys
-    nullptr, // 10 CRegScannerProgId
+    MakeComScanner<CRegScannerProgId>,           // 10 CRegScannerProgId
     nullptr, // 11 CRegScannerSharedFolders
-    nullptr, // 12 CRegScannerInvalidClassKeys
+    MakeComScanner<CRegScannerInvalidClassKeys>, // 12 CRegScannerInvalidClassKeys
     nullptr, // 13 CRegScannerSoundAppEvents
-    nullptr, // 14 CRegScannerTypeLibs
+    MakeComScanner<CRegScannerTypeLibs>,         // 14 CRegScannerTypeLibs
 };
 
 } // namespace
