@@ -141,7 +141,7 @@ ERegStructStatus CRegStructValidators::CheckClsidReference(std::wstring_view cls
     if (chain.Contains(name))
         return RSS_VALID;
     CChainEntry entry(chain, name);
-    return Resolve(L"CLSID\\", clsid, true, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
+    return Resolve(RefKind::Class, clsid, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
         return self.ClsidKey(key, nullptr, chain, batch);
     });
 }
@@ -154,7 +154,7 @@ ERegStructStatus CRegStructValidators::p_InspectProgId(CRegChainSet& chain, std:
     if (chain.Contains(upper))
         return RSS_VALID;
     CChainEntry entry(chain, upper);
-    return Resolve(L"", name, false, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
+    return Resolve(RefKind::ProgId, name, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
         return self.ProgIdKey(key, nullptr, chain, batch);
     });
 }
@@ -170,7 +170,7 @@ ERegStructStatus CRegStructValidators::p_InspectInterface(CRegChainSet& chain, s
     if (chain.Contains(upper))
         return RSS_INVALID;
     CChainEntry entry(chain, upper);
-    return Resolve(L"Interface\\", interfaceId, false, batch,
+    return Resolve(RefKind::Interface, interfaceId, batch,
                    [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
                        return self.InterfaceKey(key, nullptr, chain, batch);
                    });
@@ -180,7 +180,7 @@ ERegStructStatus CRegStructValidators::InspectTypeLib(std::wstring_view typeLibI
 {
     if (IsWhitelisted(typeLibId, L"TypeLib"))
         return RSS_VALID | RSS_WHITELISTED;
-    return Resolve(L"TypeLib\\", typeLibId, false, batch, [batch](CRegStructValidators& self, const RegKeyAt& key) {
+    return Resolve(RefKind::TypeLib, typeLibId, batch, [batch](CRegStructValidators& self, const RegKeyAt& key) {
         return self.TypeLibKey(key, nullptr, batch);
     });
 }
@@ -209,8 +209,26 @@ const std::vector<CRegStructValidators::ClassesRoot>& CRegStructValidators::Clas
     return m_roots;
 }
 
-ERegStructStatus CRegStructValidators::Resolve(std::wstring_view prefix, std::wstring_view text, bool classReference,
-                                               CLogBatch* batch, Walk walk, void* context)
+const std::vector<std::wstring>& CRegStructValidators::ReferencePlaces(RefKind kind)
+{
+    static const std::vector<std::wstring> classes{L"CLSID\\", L"Wow6432Node\\CLSID\\"};
+    static const std::vector<std::wstring> interfaces{L"Interface\\", L"Wow6432Node\\Interface\\"};
+    static const std::vector<std::wstring> typeLibs{L"TypeLib\\"}; // one place for both views
+    static const std::vector<std::wstring> progIds{L""};
+    switch (kind) {
+    case RefKind::Class:
+        return classes;
+    case RefKind::Interface:
+        return interfaces;
+    case RefKind::TypeLib:
+        return typeLibs;
+    default:
+        return progIds;
+    }
+}
+
+ERegStructStatus CRegStructValidators::Resolve(RefKind kind, std::wstring_view text, CLogBatch* batch, Walk walk,
+                                               void* context)
 {
     // Registry data chooses the key opened: it must be one key name, so
     // that it can only name a registration of the kind asked for.
@@ -219,39 +237,39 @@ ERegStructStatus CRegStructValidators::Resolve(std::wstring_view prefix, std::ws
     if (m_depth == 0)
         m_walks = 0; // a reference made by the registration under test
     if (m_depth >= kMaxReferenceDepth || m_walks >= kMaxReferenceWalks) {
-        LogInfo(batch, FormatText(L"reference not followed (limit reached): %ls%ls",
-                                  std::wstring(prefix).c_str(), std::wstring(text).c_str()));
+        LogInfo(batch, L"reference not followed (limit reached): " + std::wstring(text));
         return RSS_VALID;
     }
-    const std::wstring relative = std::wstring(prefix) + std::wstring(text);
-    const std::wstring below = L"Software\\Classes\\" + relative;
     bool found = false;
     bool failed = false;
     ERegStructStatus first = RSS_NOT_FOUND;
     LogBatchPtr classesBatch;
-    for (const ClassesRoot& root : ClassesRoots()) {
-        CNtRegKey key;
-        NTSTATUS status = key.Open(root.root.Handle(), below, KEY_READ);
-        if (status == STATUS_OBJECT_NAME_NOT_FOUND)
-            continue;
-        if (status != STATUS_SUCCESS) {
-            failed = true;
-            if (!classesBatch)
-                classesBatch = CreateLogBatch(batch, L"HKEY_CLASSES_ROOT");
-            LogFailure(classesBatch.get(), FormatText(L"Error opening key: %ls\\%ls (%ls)", root.path.c_str(),
-                                                      relative.c_str(), StatusText(status).c_str()));
-            continue;
+    for (const std::wstring& place : ReferencePlaces(kind)) {
+        const std::wstring relative = place + std::wstring(text);
+        for (const ClassesRoot& root : ClassesRoots()) {
+            CNtRegKey key;
+            NTSTATUS status = key.Open(root.root.Handle(), L"Software\\Classes\\" + relative, KEY_READ);
+            if (status == STATUS_OBJECT_NAME_NOT_FOUND)
+                continue;
+            if (status != STATUS_SUCCESS) {
+                failed = true;
+                if (!classesBatch)
+                    classesBatch = CreateLogBatch(batch, L"HKEY_CLASSES_ROOT");
+                LogFailure(classesBatch.get(), FormatText(L"Error opening key: %ls\\%ls (%ls)", root.path.c_str(),
+                                                          relative.c_str(), StatusText(status).c_str()));
+                continue;
+            }
+            CReferenceWalk counted(*this);
+            ERegStructStatus result = walk(*this, RegKeyAt{key, root.path + L"\\" + relative}, context);
+            if (IsAcceptable(result))
+                return result;
+            if (!found)
+                first = result;
+            found = true;
         }
-        CReferenceWalk counted(*this);
-        ERegStructStatus result = walk(*this, RegKeyAt{key, root.path + L"\\" + relative}, context);
-        if (IsAcceptable(result))
-            return result;
-        if (!found)
-            first = result;
-        found = true;
     }
     // A registration that could not be opened may be the one in force: not judged.
     if (failed)
-        return classReference ? RSS_NOT_FOUND | RSS_VALID : RSS_VALID;
+        return kind == RefKind::Class ? RSS_NOT_FOUND | RSS_VALID : RSS_VALID;
     return found ? first : RSS_NOT_FOUND;
 }

@@ -96,24 +96,29 @@ private:
     };
     using Walk = ERegStructStatus (*)(CRegStructValidators& self, const RegKeyAt& key, void* context);
 
+    // What a reference names.
+    enum class RefKind { Class, Interface, TypeLib, ProgId };
+
     // Whether the whitelist covers "<tag>:<text>".
     bool IsWhitelisted(std::wstring_view text, std::wstring_view tag);
-    // Opens prefix + text in the current user's classes, then the machine's,
-    // and walks the first registration found that is acceptable (or reports
-    // the first one found). A text that cannot be a key name names nothing.
-    ERegStructStatus Resolve(std::wstring_view prefix, std::wstring_view text, bool classReference,
-                             CLogBatch* batch, Walk walk, void* context);
+    // Opens the registration a reference names in the current user's
+    // classes, then the machine's (for classes and interfaces then in the
+    // 32-bit view too, where 32-bit programs register theirs), and walks
+    // each found until one is acceptable; otherwise the first found is the
+    // answer. A text that cannot be a key name names nothing.
+    ERegStructStatus Resolve(RefKind kind, std::wstring_view text, CLogBatch* batch, Walk walk, void* context);
     template <class F>
-    ERegStructStatus Resolve(std::wstring_view prefix, std::wstring_view text, bool classReference,
-                             CLogBatch* batch, F&& walk)
+    ERegStructStatus Resolve(RefKind kind, std::wstring_view text, CLogBatch* batch, F&& walk)
     {
-        return Resolve(prefix, text, classReference, batch,
+        return Resolve(kind, text, batch,
                        [](CRegStructValidators& self, const RegKeyAt& key, void* context) {
                            return (*static_cast<F*>(context))(self, key);
                        },
                        &walk);
     }
     const std::vector<ClassesRoot>& ClassesRoots();
+    // Where the registrations of a kind lie below Software\Classes.
+    static const std::vector<std::wstring>& ReferencePlaces(RefKind kind);
     // Opens a public key form's iterator; the status to return when it fails.
     static bool OpenIterator(CSingleKeyIterator& key, ERegStructStatus& failed);
     static RegKeyAt KeyOf(const CSingleKeyIterator& key);

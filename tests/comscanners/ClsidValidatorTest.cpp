@@ -105,6 +105,32 @@ TEST(ClsidValidator, ReferencesAreFoundInEitherClassesPlace)
     }
 }
 
+// A 32-bit program registers its classes and interfaces in the 32-bit view,
+// while its ProgIds and type libraries are shared by both views.
+TEST(ClsidValidator, ReferencesAreFoundInThe32BitView)
+{
+    ComFiles files;
+    auto whitelist = MakeWhitelist(false);
+    auto validators = CreateRegStructValidators(*whitelist);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        PlantedClasses planted;
+        const std::wstring progId = L"KvTest.Wow", clsid = TestGuid(220), iface = TestGuid(221),
+                           base = TestGuid(222);
+        planted.Str(root, progId, L"", L"32-bit");
+        planted.Str(root, progId + L"\\CLSID", L"", clsid);
+        planted.Str(root, L"Wow6432Node\\CLSID\\" + clsid + L"\\InprocServer32", L"", files.existing);
+        planted.Str(root, L"Interface\\" + iface, L"", L"IKvWow");
+        planted.Str(root, L"Interface\\" + iface + L"\\BaseInterface", L"", base);
+        planted.Str(root, L"Wow6432Node\\Interface\\" + base, L"", L"IKvWowBase");
+        Validation v = Validate(*validators, Structure::ProgId, root, progId);
+        EXPECT_EQ(v.status, RSS_VALID);
+        EXPECT_TRUE(v.problems.empty());
+        v = Validate(*validators, Structure::Interface, root, L"Interface\\" + iface);
+        EXPECT_EQ(v.status, RSS_VALID);
+        EXPECT_TRUE(v.problems.empty());
+    }
+}
+
 namespace {
 
 NTSTATUS NTAPI FailValueEnumeration(HANDLE, ULONG, KEY_VALUE_INFORMATION_CLASS, PVOID, ULONG, PULONG)

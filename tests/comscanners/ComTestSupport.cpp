@@ -18,16 +18,22 @@ const wchar_t* RootText(HKEY root)
     return root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE" : L"HKEY_CURRENT_USER";
 }
 
-// The registration a path lies in: "CLSID\{x}" and the like, or the first name.
+// The registration a path lies in: "CLSID\{x}" and the like (also in the
+// 32-bit view, "Wow6432Node\CLSID\{x}"), or the first name.
 std::wstring RegistrationOf(const std::wstring& relPath)
 {
-    size_t first = relPath.find(L'\\');
-    std::wstring head = relPath.substr(0, first);
+    std::wstring view;
+    std::wstring rest = relPath;
+    if (rest.size() > 12 && EqualsNoCase(rest.substr(0, 12), L"Wow6432Node\\")) {
+        view = rest.substr(0, 12);
+        rest.erase(0, 12);
+    }
+    size_t first = rest.find(L'\\');
+    std::wstring head = rest.substr(0, first);
     if (first == std::wstring::npos ||
         !(EqualsNoCase(head, L"CLSID") || EqualsNoCase(head, L"Interface") || EqualsNoCase(head, L"TypeLib")))
-        return head;
-    size_t second = relPath.find(L'\\', first + 1);
-    return relPath.substr(0, second);
+        return view + head;
+    return view + rest.substr(0, rest.find(L'\\', first + 1));
 }
 
 } // namespace
@@ -48,20 +54,19 @@ PlantedClasses::~PlantedClasses()
 
 void PlantedClasses::NoteContainers(HKEY root, const std::wstring& registration)
 {
-    std::wstring path = L"Software\\Classes";
-    size_t slash = registration.find(L'\\');
-    std::vector<std::wstring> containers{path};
-    if (slash != std::wstring::npos)
-        containers.push_back(path + L"\\" + registration.substr(0, slash));
-    for (const std::wstring& container : containers) {
+    // Software\Classes and every key between it and the registration.
+    std::wstring container = L"Software\\Classes";
+    for (size_t at = 0;; ++at) {
         UniqueRegKey key;
-        if (::RegOpenKeyExW(root, container.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
-            continue;
         bool known = std::any_of(m_containers.begin(), m_containers.end(), [&](const Registration& r) {
             return r.root == root && EqualsNoCase(r.path, container);
         });
-        if (!known)
+        if (!known && ::RegOpenKeyExW(root, container.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
             m_containers.push_back({root, container});
+        at = registration.find(L'\\', at);
+        if (at == std::wstring::npos)
+            return;
+        container = L"Software\\Classes\\" + registration.substr(0, at);
     }
 }
 
