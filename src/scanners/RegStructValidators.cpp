@@ -2,6 +2,7 @@
 #include "base/Text.h"
 #include "registry/BaseIterator.h"
 #include "registry/RegRoots.h"
+#include "scan/BaseScanner.h"
 #include "scan/RegProblemType.h"
 
 // Counts one reference walk for the depth and work limits while it runs.
@@ -54,10 +55,7 @@ bool CRegStructValidators::OpenIterator(CSingleKeyIterator& key, ERegStructStatu
 
 RegKeyAt CRegStructValidators::KeyOf(const CSingleKeyIterator& key)
 {
-    std::wstring path = key.CurrentPath();
-    while (!path.empty() && path.back() == L'\\')
-        path.pop_back();
-    return RegKeyAt{key.GetCurrent(), std::move(path)};
+    return RegKeyAt{key.GetCurrent(), ProblemKeyPath(key)};
 }
 
 ERegStructStatus CRegStructValidators::InspectProgId(CSingleKeyIterator& key, RegProblemList& problems,

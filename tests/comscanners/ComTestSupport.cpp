@@ -137,8 +137,10 @@ Validation Validate(CRegStructValidators& validators, Structure structure, HKEY 
         result.status = validators.InspectTypeLib(single, &problems, batch);
         break;
     }
-    for (const auto& p : problems)
+    for (const auto& p : problems) {
         result.problems.push_back({p->KeyPath(), p->ValueName(), p->Data(), p->Category(), p->Code()});
+        result.repairs.push_back(p->Resolver()->Describe());
+    }
     return result;
 }
 

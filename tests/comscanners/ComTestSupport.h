@@ -47,6 +47,7 @@ std::wstring ClassesPath(HKEY root, const std::wstring& relPath);
 struct Validation {
     ERegStructStatus status = RSS_NOT_FOUND;
     std::vector<ReportedProblem> problems;
+    std::vector<std::wstring> repairs; // what each problem's resolver removes
 };
 enum class Structure { Clsid, ProgId, Interface, TypeLib };
 Validation Validate(CRegStructValidators& validators, Structure structure, HKEY root, const std::wstring& relPath);
