@@ -185,18 +185,23 @@ ERegStructStatus CRegStructValidators::p_InspectShellExKey(CRegChainSet& chain, 
         }
         // A single handler, or a GUID-named handler outside the table: the
         // default value names the handler's class.
+        const bool guidNamed = position == kNotInVocabulary;
+        if (guidNamed && !IsGuidText(item.name)) {
+            cb.Unrecognised();
+            return;
+        }
         std::wstring text;
         bool notString = false;
-        if (!cb.ReadText(item, text, notString)) {
+        if (!cb.ReadText(item, text, notString) && !(notString && guidNamed)) {
             if (notString)
                 cb.ItemReadFailed(item, STATUS_OBJECT_TYPE_MISMATCH);
             return;
         }
-        if (position == kNotInVocabulary && !(IsGuidText(item.name) && IsGuidText(text))) {
+        if (guidNamed && !IsGuidText(text)) {
             cb.Unrecognised();
             return;
         }
-        const int field = position == kNotInVocabulary ? kShellExGuidHandlerField : ShellExCodeField(position);
+        const int field = guidNamed ? kShellExGuidHandlerField : ShellExCodeField(position);
         cb.Judge(text.empty() ? RSS_NOT_FOUND : CheckClsidReference(text, chain, batch), item, text,
                  ShellExCode(baseCode, field, REF_INVALID));
     };
