@@ -68,8 +68,13 @@ void CRegScannerFonts::OnStartScan()
 
 bool CRegScannerFonts::FontExists(const std::wstring& data) const
 {
-    if (!data.empty() && data.find(L':') != std::wstring::npos)
+    // A file named with a drive, or with the native "\??\" prefix (as Wine
+    // registers the host's fonts), is looked up there only; a network path
+    // that does not answer proves nothing.
+    if (!data.empty() && (data.find(L':') != std::wstring::npos || data.starts_with(L"\\??\\")))
         return ::PathFileExistsW(data.c_str()) != FALSE;
+    if (data.starts_with(L"\\\\"))
+        return true;
     // Missing only when at least one folder was looked in: a path too long
     // to build is no evidence that the font is gone.
     bool judged = false;

@@ -157,6 +157,10 @@ TEST_F(FontsScanner, LooksFilesUpAtTheirPathOrInTheFontFolders)
     fonts.SetString(L"KvTest Full Path Gone (TrueType)", kFiles + L"\\Fonts\\gone.ttf");
     // A path is looked up there only, even when a font folder has the name.
     fonts.SetString(L"KvTest Elsewhere (TrueType)", elsewhere);
+    // Native paths are looked up as they stand; a share proves nothing.
+    fonts.SetString(L"KvTest Native (TrueType)", L"\\??\\" + kFiles + L"\\Fonts\\present.ttf");
+    fonts.SetString(L"KvTest Native Gone (TrueType)", L"\\??\\" + kFiles + L"\\Fonts\\gone.ttf");
+    fonts.SetString(L"KvTest Network (TrueType)", L"\\\\kvnoserver\\fonts\\gone.ttf");
 
     auto scanner = MakeTestScanner<CRegScannerFonts>();
     RunScanner(*scanner);
@@ -167,6 +171,8 @@ TEST_F(FontsScanner, LooksFilesUpAtTheirPathOrInTheFontFolders)
         {fonts.FullPath(), L"KvTest Elsewhere (TrueType)", elsewhere, REGPROBLEM_FONT, 0x83000112},
         {fonts.FullPath(), L"KvTest Full Path Gone (TrueType)", kFiles + L"\\Fonts\\gone.ttf", REGPROBLEM_FONT,
          0x83000112},
+        {fonts.FullPath(), L"KvTest Native Gone (TrueType)", L"\\??\\" + kFiles + L"\\Fonts\\gone.ttf",
+         REGPROBLEM_FONT, 0x83000112},
     };
     EXPECT_EQ(found, expected);
 }
