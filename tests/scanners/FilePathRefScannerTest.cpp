@@ -87,7 +87,9 @@ TEST(FilePathRefScanner, ReportsDeadPathsEverywhereButTheExcludedAreas)
     const std::wstring present = files.CreateFile(L"Present Dir\\present.exe", "MZ");
     const std::wstring gone = files.Path() + L"\\Gone Dir\\gone.dll";
     ScratchKey user(L"FilePathRef");
-    user.SetString(L"", L"KvTestPresent", L"\"" + present + L"\" /x");
+    int n = 0;
+    for (const std::wstring& live : LiveSpellings(present))
+        user.SetString(L"", L"KvTestLive" + std::to_wstring(n++), live);
     user.SetString(L"", L"KvTestExpand", L"%SystemDrive%\\KelvaneTests\\FilePathRefFiles\\Present Dir\\present.exe",
                    REG_EXPAND_SZ);
     user.SetString(L"Deeper\\Still", L"KvTestGone", gone);

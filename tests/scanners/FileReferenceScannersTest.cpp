@@ -38,20 +38,6 @@ protected:
     ScratchDir files{L"ScanFiles"};
 };
 
-// The ways a live entry may spell an existing file: none is ever reported.
-std::vector<std::wstring> LiveSpellings()
-{
-    return {
-        kPresentExe,
-        L"\"" + kPresentExe + L"\"",
-        L"\"" + kPresentExe + L"\" /min -x",
-        kPresentExe + L" /background",
-        L"%SystemDrive%\\KelvaneTests\\ScanFiles\\Present App\\present.exe",
-        L"C:/KelvaneTests/ScanFiles/Present App/present.exe",
-        L"c:\\kelvanetests\\scanfiles\\PRESENT APP\\Present.EXE",
-    };
-}
-
 } // namespace
 
 class AppPathsScanner : public ScanFiles {};
@@ -66,7 +52,7 @@ TEST_F(AppPathsScanner, ReportsTheApplicationKeyOfAMissingProgramOnly)
         return *entries.back();
     };
     int n = 0;
-    for (const std::wstring& live : LiveSpellings())
+    for (const std::wstring& live : LiveSpellings(kPresentExe))
         plant(L"Live" + std::to_wstring(n++) + L".exe").SetString(L"", L"", live);
     plant(L"Expand.exe").SetString(L"", L"", L"%SystemDrive%\\KelvaneTests\\ScanFiles\\Present App\\present.exe",
                                    REG_EXPAND_SZ);
@@ -219,7 +205,7 @@ TEST_F(UninstallScanner, ReportsTheProgramKeyOfAMissingUninstallerButNeverInstal
         return *keys.back();
     };
     int n = 0;
-    for (const std::wstring& live : LiveSpellings())
+    for (const std::wstring& live : LiveSpellings(kPresentExe))
         plant(L"Live" + std::to_wstring(n++), live);
     plant(L"Msi", L"MsiExec.exe /X{12345678-1234-1234-1234-123456789012}");
     plant(L"MsiPath", L"C:\\KelvaneTests\\ScanFiles\\Gone App\\MSIEXEC.EXE /x {1}");
@@ -270,8 +256,11 @@ TEST_F(SoundEventsScanner, ReportsTheCurrentOrDefaultKeyOfAMissingSound)
 {
     PlantedKey app(HKEY_CURRENT_USER, L"AppEvents\\Schemes\\Apps\\KvTestApp");
     const std::wstring goneWav = kFiles + L"\\Sounds\\gone.wav";
-    app.SetString(L"Live\\.Current", L"", kFiles + L"\\Sounds\\present.wav");
-    app.SetString(L"Live\\.Default", L"", L"\"" + kFiles + L"\\Sounds\\present.wav\"");
+    int n = 0;
+    for (const std::wstring& live : LiveSpellings(kFiles + L"\\Sounds\\present.wav")) {
+        app.SetString(L"Live" + std::to_wstring(n) + (n % 2 ? L"\\.Current" : L"\\.Default"), L"", live);
+        ++n;
+    }
     app.SetString(L"Expand\\.Current", L"", L"%SystemDrive%\\KelvaneTests\\ScanFiles\\Sounds\\present.wav",
                   REG_EXPAND_SZ);
     app.SetString(L"Empty\\.Current", L"", L"");

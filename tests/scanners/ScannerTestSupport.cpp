@@ -159,6 +159,22 @@ void ValueOverride::Remove()
     ::RegDeleteValueW(key.get(), m_name.c_str());
 }
 
+std::vector<std::wstring> LiveSpellings(const std::wstring& file)
+{
+    std::wstring slashes = file;
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    return {
+        file,
+        L"\"" + file + L"\"",
+        L"\"" + file + L"\" /min -x \"an argument\"",
+        file + L" /background",
+        L"%SystemDrive%" + file.substr(2),
+        slashes,
+        ToLower(file),
+        ToUpper(file) + L" -Q",
+    };
+}
+
 std::wstring UserHivePath()
 {
     UniqueHandle token;

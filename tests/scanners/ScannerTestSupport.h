@@ -82,6 +82,11 @@ std::unique_ptr<T> MakeTestScanner()
     return std::make_unique<T>(CreateLogBatch(nullptr, L"scanner test"), *whitelist);
 }
 
+// The ways a live entry may spell an existing file ("C:\..."): quoted or
+// not, with arguments, through a variable, with forward slashes, in another
+// case. None may ever be reported.
+std::vector<std::wstring> LiveSpellings(const std::wstring& existingFile);
+
 // "HKEY_USERS\<the user's SID>"
 std::wstring UserHivePath();
 // The problems of a scanner whose key path starts with prefix (any case).

@@ -86,13 +86,15 @@ TEST_F(ShortcutsScanner, JudgesRemovableMediaOnlyWhenTheVolumeIsPresent)
         return WriteLinkFile(profile.Path() + L"\\" + name, LinkHeader(HasLinkInfo).Append(LinkInfo(info)));
     };
     const DWORD cSerial = VolumeSerial(L"C:\\");
-    // Drive R: is a CD-ROM drive; no volume has serial 0x0BADCAFE.
+    // Drive R: is a CD-ROM drive (its disc present); no volume has serial
+    // 0x0BADCAFE.
     write(L"cd.lnk", DRIVE_CDROM, 0x0BADCAFE, "R:\\Setup\\setup.exe");
     write(L"usb.lnk", DRIVE_REMOVABLE, 0x0BADCAFE, "C:\\KelvaneTests\\Profile\\Gone\\app.exe");
     const std::wstring present = write(L"usb-present.lnk", DRIVE_REMOVABLE, cSerial, "C:\\KelvaneTests\\Profile\\Gone\\app.exe");
+    const std::wstring inDrive = write(L"cd-present.lnk", DRIVE_CDROM, VolumeSerial(L"R:\\"), "R:\\Setup\\gone.exe");
     const std::wstring fixed = write(L"fixed.lnk", DRIVE_FIXED, 0x0BADCAFE, "C:\\KelvaneTests\\Profile\\Gone\\app.exe");
 
-    EXPECT_EQ(Run(), (Problems{Dead(fixed, gone), Dead(present, gone)}));
+    EXPECT_EQ(Run(), (Problems{Dead(inDrive, L"R:\\Setup\\gone.exe"), Dead(fixed, gone), Dead(present, gone)}));
 }
 
 TEST_F(ShortcutsScanner, LeavesLinksWithoutTargetOnTheNetworkOrUnreadable)

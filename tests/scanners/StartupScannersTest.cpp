@@ -42,9 +42,9 @@ TEST_F(StartupScanners, RunKeysOfMachineAndUserReportDeadCommandsOnly)
     const std::wstring present = kFiles + L"\\Tools\\present.exe";
     const std::wstring gone = kFiles + L"\\Tools\\gone.exe /min";
     for (PlantedValues* run : {&machine, &user}) {
-        run->SetString(L"KvTestPlain", present);
-        run->SetString(L"KvTestQuoted", L"\"" + present + L"\" -tray");
-        run->SetString(L"KvTestArguments", present + L" /background /delay 30");
+        int n = 0;
+        for (const std::wstring& live : LiveSpellings(present))
+            run->SetString(L"KvTestLive" + std::to_wstring(n++), live);
         run->SetString(L"KvTestVariable", L"%SystemDrive%\\KelvaneTests\\StartupFiles\\Tools\\present.exe", REG_EXPAND_SZ);
         run->SetString(L"KvTestRundll", L"rundll32.exe shell32.dll,Control_RunDLL");
         run->SetString(L"KvTestGone", gone);
@@ -77,6 +77,12 @@ TEST_F(StartupScanners, DisabledItemRecordsAreJudgedByTheirCommand)
     const std::wstring present = kFiles + L"\\Tools\\present.exe";
     const std::wstring gone = L"\"" + kFiles + L"\\Tools\\gone.exe\" /autorun";
     folderLive.SetString(L"", L"command", present + L" /tray");
+    std::vector<std::unique_ptr<PlantedKey>> live;
+    for (const std::wstring& command : LiveSpellings(present)) {
+        live.push_back(std::make_unique<PlantedKey>(HKEY_LOCAL_MACHINE,
+                                                    store + L"startupreg\\KvTestLive" + std::to_wstring(live.size())));
+        live.back()->SetString(L"", L"command", command);
+    }
     folderLive.SetString(L"", L"path", kFiles + L"\\gone.lnk");
     folderGone.SetString(L"", L"command", gone);
     regGone.SetString(L"", L"command", gone);
