@@ -39,3 +39,8 @@ ScannerFactory BuiltInScannerFactory(int category)
 {
     return category >= 0 && category < kProblemCategoryCount ? kBuiltIn[category] : nullptr;
 }
+
+std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter&)
+{
+    return nullptr;
+}
