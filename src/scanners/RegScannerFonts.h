@@ -11,8 +11,6 @@ public:
     void OnStartScan() override;
     void PerformTest() override;
 
-    const std::set<std::wstring>& FontFolders() const noexcept { return m_folders; }
-
 private:
     void CollectFontFolders();
     bool FontExists(const std::wstring& data) const;

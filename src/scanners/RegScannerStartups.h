@@ -53,8 +53,6 @@ public:
         void OnStartScan() override;
         void PerformTest() override;
 
-        const std::set<std::wstring>& MenuFolders() const noexcept { return m_folders; }
-
     private:
         void CollectMenuFolders();
 
