@@ -1,4 +1,15 @@
 #include "scanners/BuiltInScanners.h"
+#include "scanners/RegScannerAppPaths.h"
+#include "scanners/RegScannerEmptyKeys.h"
+#include "scanners/RegScannerFilePathRef.h"
+#include "scanners/RegScannerFonts.h"
+#include "scanners/RegScannerHelpFileInfo.h"
+#include "scanners/RegScannerSharedDLLs.h"
+#include "scanners/RegScannerSharedFolders.h"
+#include "scanners/RegScannerShortcuts.h"
+#include "scanners/RegScannerSoundAppEvents.h"
+#include "scanners/RegScannerStartups.h"
+#include "scanners/RegScannerUninstall.h"
 
 namespace {
 
@@ -6,19 +17,19 @@ namespace {
 // has no entry; the scan passes it over.
 const ScannerFactory kBuiltIn[kProblemCategoryCount] = {
     nullptr, // 0  CRegScannerInterfaces
-    nullptr, // 1  CRegScannerUninstall
-    nullptr, // 2  CRegScannerFonts
-    nullptr, // 3  CRegScannerSharedDLLs
-    nullptr, // 4  CRegScannerAppPaths
-    nullptr, // 5  CRegScannerHelpFileInfo
-    nullptr, // 6  CRegScannerStartups
-    nullptr, // 7  CRegScannerFilePathRef
-    nullptr, // 8  CRegScannerShortcuts
-    nullptr, // 9  CRegScannerEmptyKeys
+    MakeScanner<CRegScannerUninstall>,      // 1
+    MakeScanner<CRegScannerFonts>,          // 2
+    MakeScanner<CRegScannerSharedDLLs>,     // 3
+    MakeScanner<CRegScannerAppPaths>,       // 4
+    MakeScanner<CRegScannerHelpFileInfo>,   // 5
+    MakeScanner<CRegScannerStartups>,       // 6
+    MakeScanner<CRegScannerFilePathRef>,    // 7
+    MakeScanner<CRegScannerShortcuts>,      // 8
+    MakeScanner<CRegScannerEmptyKeys>,      // 9
     nullptr, // 10 CRegScannerProgId
-    nullptr, // 11 CRegScannerSharedFolders
+    MakeScanner<CRegScannerSharedFolders>,  // 11
     nullptr, // 12 CRegScannerInvalidClassKeys
-    nullptr, // 13 CRegScannerSoundAppEvents
+    MakeScanner<CRegScannerSoundAppEvents>, // 13
     nullptr, // 14 CRegScannerTypeLibs
 };
 
