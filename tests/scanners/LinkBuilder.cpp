@@ -60,39 +60,39 @@ LinkBytes IdListOf(const std::wstring& path)
     return list;
 }
 
-LinkBytes LinkInfo(const LinkInfoSpec& spec)
+LinkBytes LinkInfo(const LinkInfoFields& fields)
 {
-    const bool longHeader = !spec.unicodePath.empty() || !spec.unicodeSuffix.empty();
+    const bool longHeader = !fields.unicodePath.empty() || !fields.unicodeSuffix.empty();
     const DWORD headerSize = longHeader ? 0x24 : 0x1C;
     LinkBytes volume;
-    const bool unicodeLabel = !spec.unicodeLabel.empty();
-    volume.Dword(0).Dword(spec.driveType).Dword(spec.serial).Dword(unicodeLabel ? 0x14 : 0x10);
+    const bool unicodeLabel = !fields.unicodeLabel.empty();
+    volume.Dword(0).Dword(fields.driveType).Dword(fields.serial).Dword(unicodeLabel ? 0x14 : 0x10);
     if (unicodeLabel)
-        volume.Dword(0x14).Unicode(spec.unicodeLabel);
+        volume.Dword(0x14).Unicode(fields.unicodeLabel);
     else
-        volume.Ansi(spec.label);
+        volume.Ansi(fields.label);
     volume.PatchDword(0, static_cast<DWORD>(volume.Size()));
 
     LinkBytes tail;
     const DWORD volumeOffset = headerSize;
     const DWORD localOffset = volumeOffset + static_cast<DWORD>(volume.Size());
-    tail.Append(volume).Ansi(spec.localPath);
+    tail.Append(volume).Ansi(fields.localPath);
     const DWORD suffixOffset = headerSize + static_cast<DWORD>(tail.Size());
-    tail.Ansi(spec.suffix);
+    tail.Ansi(fields.suffix);
     DWORD unicodePathOffset = 0, unicodeSuffixOffset = 0;
     if (longHeader) {
         if (tail.Size() % 2)
             tail.Zeros(1);
         unicodePathOffset = headerSize + static_cast<DWORD>(tail.Size());
-        tail.Unicode(spec.unicodePath);
+        tail.Unicode(fields.unicodePath);
         unicodeSuffixOffset = headerSize + static_cast<DWORD>(tail.Size());
-        tail.Unicode(spec.unicodeSuffix);
+        tail.Unicode(fields.unicodeSuffix);
     }
     LinkBytes info;
     info.Dword(headerSize + static_cast<DWORD>(tail.Size())).Dword(headerSize).Dword(1);
     info.Dword(volumeOffset).Dword(localOffset).Dword(0).Dword(suffixOffset);
     if (longHeader)
-        info.Dword(spec.unicodePath.empty() ? 0 : unicodePathOffset).Dword(spec.unicodeSuffix.empty() ? 0 : unicodeSuffixOffset);
+        info.Dword(fields.unicodePath.empty() ? 0 : unicodePathOffset).Dword(fields.unicodeSuffix.empty() ? 0 : unicodeSuffixOffset);
     return info.Append(tail);
 }
 

@@ -27,7 +27,7 @@ LinkBytes LinkHeader(DWORD flags);
 LinkBytes IdListOf(const std::wstring& path);
 
 // A LinkInfo structure with a volume and a local base path.
-struct LinkInfoSpec {
+struct LinkInfoFields {
     DWORD driveType = DRIVE_FIXED;
     DWORD serial = 0;
     std::string label;           // ANSI label (when unicodeLabel is empty)
@@ -37,7 +37,7 @@ struct LinkInfoSpec {
     std::wstring unicodeSuffix;  // Unicode common path suffix (long header)
     std::string suffix;          // ANSI common path suffix
 };
-LinkBytes LinkInfo(const LinkInfoSpec& spec);
+LinkBytes LinkInfo(const LinkInfoFields& fields);
 
 // A counted string of the StringData section.
 LinkBytes CountedString(const std::wstring& text, bool unicode);

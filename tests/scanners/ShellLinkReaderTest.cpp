@@ -71,14 +71,14 @@ TEST(ShellLinkReader, ReadsHandMadeLinks)
         DWORD driveType;
     };
     auto header = [](DWORD flags) { return LinkHeader(flags); };
-    LinkInfoSpec unicodeInfo;
+    LinkInfoFields unicodeInfo;
     unicodeInfo.driveType = DRIVE_REMOVABLE;
     unicodeInfo.serial = 0x1234ABCD;
     unicodeInfo.unicodeLabel = L"\u00c9t\u00e9";
     unicodeInfo.localPath = "C:\\ignored";
     unicodeInfo.unicodePath = L"C:\\Caf\u00e9 \u65e5\u672c";
     unicodeInfo.unicodeSuffix = L"\\app.exe";
-    LinkInfoSpec ansiInfo;
+    LinkInfoFields ansiInfo;
     ansiInfo.driveType = DRIVE_CDROM;
     ansiInfo.serial = 7;
     ansiInfo.label = "DISC";
@@ -143,7 +143,7 @@ TEST(ShellLinkReader, RefusesTruncatedAndCorruptedFiles)
         link.bytes.resize(size);
         return link;
     };
-    LinkInfoSpec info;
+    LinkInfoFields info;
     info.localPath = "C:\\x.exe";
     const LinkBytes good = LinkHeader(HasLinkTargetIDList | HasLinkInfo | HasExpString)
                                .Append(IdListOf(L"C:\\KvGone\\x.exe"))
@@ -189,7 +189,7 @@ TEST(ShellLinkReader, RefusesTruncatedAndCorruptedFiles)
 
 TEST(ShellLinkReader, AnIdListWhoseItemsOverrunItsBlockIsNeverHandedToTheShell)
 {
-    LinkInfoSpec info;
+    LinkInfoFields info;
     info.localPath = "C:\\Kv\\fallback.exe";
     LinkBytes link = LinkHeader(HasLinkTargetIDList | HasLinkInfo);
     // One item claims 0x200 bytes inside a 6-byte list.

@@ -79,7 +79,7 @@ TEST_F(ShortcutsScanner, JudgesRemovableMediaOnlyWhenTheVolumeIsPresent)
 {
     const std::wstring gone = L"C:\\KelvaneTests\\Profile\\Gone\\app.exe";
     auto write = [&](const wchar_t* name, DWORD driveType, DWORD serial, const std::string& path) {
-        LinkInfoSpec info;
+        LinkInfoFields info;
         info.driveType = driveType;
         info.serial = serial;
         info.localPath = path;
