@@ -6,6 +6,9 @@
 #include "base/Text.h"
 #include "logs/LoggingExceptions.h"
 #include "registry/NtRegValue.h"
+#include "registry/RegKeyIterator.h"
+#include "registry/SimplePatternItCtrl.h"
+#include "registry/SingleKeyIterator.h"
 #include <shlobj.h>
 #include <cstring>
 #include <map>
@@ -67,29 +70,79 @@ bool WriteAll(HANDLE file, const std::string& bytes, DWORD& error)
     return error == ERROR_SUCCESS;
 }
 
-// The key, then every subkey at any depth, each opened below its parent by
-// its exact name.
-void ExportTree(IRegFile& file, const CNtRegKey& key, const std::wstring& path, CLogBatch* batch)
+// The export walk: every key at any depth below the start ("*+"), opened
+// with full access, parents before their subkeys. Unlike a scan's walk, a key
+// that cannot be opened or listed is not skipped: it fails the export, since
+// deleting what was not written down would lose it.
+class CExportKeyIterator : public CRegKeyIterator {
+public:
+    CExportKeyIterator(IKeyIterator* parent, LogBatchPtr batch, ResultPair& failure)
+        : CRegKeyIterator(parent, false, std::move(batch), EveryKeyBelow(), KEY_ALL_ACCESS), m_failure(failure)
+    {
+    }
+
+    int Step() override
+    {
+        int result = CRegKeyIterator::Step();
+        if (result == kStepAgain)
+            Note(m_lastResult); // this link's own open failed (a child's failure is noted by the child)
+        return result;
+    }
+
+protected:
+    CExportKeyIterator(CExportKeyIterator& creator, TRefPtr<IIteratorCtrl> controller)
+        : CRegKeyIterator(creator, std::move(controller)), m_failure(creator.m_failure)
+    {
+    }
+
+    int EnumNext() override
+    {
+        int result = CRegKeyIterator::EnumNext();
+        if (result != kStepItem)
+            Note(m_lastResult);
+        return result;
+    }
+
+    std::unique_ptr<CRegKeyIterator> CreateChild(TRefPtr<IIteratorCtrl> controller) override
+    {
+        return std::unique_ptr<CRegKeyIterator>(new CExportKeyIterator(*this, std::move(controller)));
+    }
+
+private:
+    static TRefPtr<IIteratorCtrl> EveryKeyBelow()
+    {
+        auto controller = MakeRef<CSimplePatternItCtrl>();
+        controller->AddLevel(L"*+");
+        return controller;
+    }
+
+    // The end of a list and a key gone since it was listed are no failures.
+    void Note(const ResultPair& result)
+    {
+        bool failed = result.kind == ERRKIND_NTSTATUS && result.code != STATUS_SUCCESS &&
+                      result.code != static_cast<DWORD>(STATUS_NO_MORE_ENTRIES) &&
+                      result.code != static_cast<DWORD>(STATUS_OBJECT_NAME_NOT_FOUND);
+        if (failed && m_failure.code == 0)
+            m_failure = result;
+    }
+
+    ResultPair& m_failure;
+};
+
+// The key itself, then every subkey at any depth; the first key or list that
+// cannot be read is the export's failure.
+ResultPair ExportTree(IRegFile& file, const CNtRegKey& key, const std::wstring& path, CLogBatch* batch)
 {
     ExportKeyValues(file, key, path, batch);
-    std::vector<std::wstring> subKeys;
-    for (ULONG index = 0;; ++index) {
-        std::wstring name;
-        NTSTATUS status = key.EnumSubKeyName(index, name);
-        if (status == STATUS_NO_MORE_ENTRIES)
-            break;
-        if (status != STATUS_SUCCESS)
-            throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
-        subKeys.push_back(std::move(name));
-    }
-    for (const std::wstring& name : subKeys) {
-        CNtRegKey child;
-        NTSTATUS status = child.OpenSubKey(key.Handle(), name, KEY_ALL_ACCESS);
-        if (status == STATUS_OBJECT_NAME_NOT_FOUND)
-            continue; // gone since it was listed
-        if (status != STATUS_SUCCESS)
-            throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
-        ExportTree(file, child, path + L"\\" + name, batch);
+    ResultPair failure{0, ERRKIND_NONE};
+    CSingleKeyIterator start(key, path, LogBatchPtr(batch));
+    CExportKeyIterator walk(&start, LogBatchPtr(batch), failure);
+    for (;;) {
+        int result = walk.Advance();
+        if (failure.code != 0 || result == kStepDone)
+            return failure;
+        if (result == kStepItem)
+            ExportKeyValues(file, walk.GetCurrent(), walk.CurrentPath(), batch);
     }
 }
 
@@ -171,8 +224,13 @@ ResultPair BackupSet::ExportKey(std::wstring_view keyPath, CLogBatch* parent)
         NTSTATUS status = OpenKeyExact(path, KEY_ALL_ACCESS, key);
         if (status != STATUS_SUCCESS && status != STATUS_OBJECT_NAME_NOT_FOUND)
             throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
-        if (status == STATUS_SUCCESS)
-            ExportTree(*file, key, path, batch.get());
+        if (status == STATUS_SUCCESS) {
+            ResultPair walked = ExportTree(*file, key, path, batch.get());
+            if (walked.code != 0) {
+                LogFailure(batch.get(), L"export failed");
+                return walked; // the transaction goes uncommitted
+            }
+        }
         transaction->Commit();
         LogInfo(batch.get(), L"export successful");
         return kSucceeded;

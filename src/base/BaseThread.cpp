@@ -4,10 +4,23 @@
 
 CBaseThread::CBaseThread(UINT_PTR notifyTarget, DWORD flags) : m_notifyTarget(notifyTarget), m_flags(flags)
 {
+    CreateSuspended();
+}
+
+void CBaseThread::CreateSuspended()
+{
     m_thread.reset(::CreateThread(nullptr, 0, &CBaseThread::ThreadProc, this, CREATE_SUSPENDED, &m_threadId));
     if (!m_thread)
         throw CErrorCodeException(::GetLastError(), ERRKIND_WIN32);
     m_state = StateCreated;
+}
+
+void CBaseThread::CreateAgain()
+{
+    if (m_state != StateFinished)
+        throw CMessageException(L"a thread can be created again only after its run");
+    CBaseThread::Wait();
+    CreateSuspended();
 }
 
 CBaseThread::~CBaseThread()
@@ -36,7 +49,7 @@ bool CBaseThread::Start()
 void CBaseThread::SetNotifyTarget(UINT_PTR target, DWORD flags)
 {
     m_notifyTarget = target;
-    m_flags = (m_flags & ~kNotifyThread) | (flags & kNotifyThread);
+    m_flags = (m_flags.load() & ~kNotifyThread) | (flags & kNotifyThread);
 }
 
 void CBaseThread::Wait()
@@ -65,7 +78,7 @@ DWORD CBaseThread::Execute()
         result = 0;
     }
     m_state = StateFinished;
-    const bool deleteSelf = (m_flags & kDeleteSelf) != 0;
+    const bool deleteSelf = (m_flags.load() & kDeleteSelf) != 0;
     PostDone(result);
     if (deleteSelf)
         delete this;
@@ -74,12 +87,13 @@ DWORD CBaseThread::Execute()
 
 void CBaseThread::PostDone(DWORD result)
 {
-    if (m_notifyTarget == 0)
+    const UINT_PTR target = m_notifyTarget.load();
+    if (target == 0)
         return;
     WPARAM wp = DoneWParam();
     LPARAM lp = DoneLParam(result);
-    if (m_flags & kNotifyThread)
-        ::PostThreadMessageW(static_cast<DWORD>(m_notifyTarget), UM_THREAD_DONE, wp, lp);
+    if (m_flags.load() & kNotifyThread)
+        ::PostThreadMessageW(static_cast<DWORD>(target), UM_THREAD_DONE, wp, lp);
     else
-        ::PostMessageW(reinterpret_cast<HWND>(m_notifyTarget), UM_THREAD_DONE, wp, lp);
+        ::PostMessageW(reinterpret_cast<HWND>(target), UM_THREAD_DONE, wp, lp);
 }

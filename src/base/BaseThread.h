@@ -22,10 +22,16 @@ public:
 
     // Starts the thread; only from the created state.
     bool Start();
+    // Creates the thread again, suspended, for another run of the same
+    // object; only after the previous run finished. Throws as the constructor.
+    void CreateAgain();
     State GetState() const noexcept { return static_cast<State>(m_state.load()); }
     DWORD ThreadId() const noexcept { return m_threadId; }
     HANDLE ThreadHandle() const noexcept { return m_thread.get(); }
+    // flags: only kNotifyThread is taken.
     void SetNotifyTarget(UINT_PTR target, DWORD flags);
+    UINT_PTR NotifyTarget() const noexcept { return m_notifyTarget.load(); }
+    bool NotifiesThread() const noexcept { return (m_flags.load() & kNotifyThread) != 0; }
 
     // Owners Wait() before destroying an object whose thread runs.
     virtual bool InitInstance() { return true; }
@@ -37,9 +43,10 @@ public:
     virtual void Wait();
 
 protected:
-    DWORD Flags() const noexcept { return m_flags; }
+    DWORD Flags() const noexcept { return m_flags.load(); }
 
 private:
+    void CreateSuspended();
     static DWORD WINAPI ThreadProc(void* self);
     DWORD Execute();
     void PostDone(DWORD result);
@@ -48,6 +55,6 @@ private:
     DWORD m_threadId = 0;
     std::atomic<LONG> m_state{StateNone};
     std::atomic<bool> m_abandoned{false};
-    UINT_PTR m_notifyTarget;
-    DWORD m_flags;
+    std::atomic<UINT_PTR> m_notifyTarget;
+    std::atomic<DWORD> m_flags;
 };

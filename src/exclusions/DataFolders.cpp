@@ -1,25 +1,8 @@
 #include "exclusions/DataFolders.h"
-#include "base/Windows.h"
+#include "app/Installation.h"
 
-std::wstring InstalledProgramFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return {};
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-// PENDING: replaced by the installation module's data folder when it lands.
 std::wstring InstalledDataFolder()
 {
-    return InstalledProgramFolder();
+    const CInstallation& installation = Installation();
+    return installation.DataFolder.empty() ? installation.ProgramFolder : installation.DataFolder;
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The folders the exclusion lists and backups live in.
+// The data folder as the exclusion lists and backups use it.
 #include <string>
 
-// The folder of the running program (the built-in list files lie there).
-std::wstring InstalledProgramFolder();
-// The data folder of the installation.
+// The installation's data folder; the program folder while the installation
+// is not loaded (as when the common folder cannot be found).
 std::wstring InstalledDataFolder();

@@ -1,9 +1,11 @@
 #include "exclusions/ExclusionLists.h"
+#include "app/Installation.h"
 #include "app/Settings.h"
 #include "backup/BackupSet.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "exclusions/DataFolders.h"
+#include "exclusions/WhiteList.h"
 #include "logs/Statistics.h"
 #include "scan/NewRegProblem.h"
 #include <array>
@@ -83,7 +85,7 @@ Lists& State()
 std::wstring ProgramFolder()
 {
     Lists& s = State();
-    return s.foldersSet ? s.programFolder : InstalledProgramFolder();
+    return s.foldersSet ? s.programFolder : Installation().ProgramFolder;
 }
 
 std::wstring DataFolder()
@@ -247,12 +249,28 @@ void WriteFailedList(const std::vector<ExclusionEntry>& entries)
     }
 }
 
-void AddEntries(const std::vector<ExclusionEntry>& entries,
-                const std::function<void(std::wstring_view, uint32_t)>& add)
+void AddEntries(CWhiteListSifter& master, const std::vector<ExclusionEntry>& entries)
 {
     for (const ExclusionEntry& e : entries)
         if (e.category >= 0 && e.category < kProblemCategoryCount)
-            add(e.text, 1u << e.category);
+            master.AddItem(e.text, 1u << e.category);
+}
+
+// The lists feed every whitelist built after they are loaded.
+void RegisterWhiteListSources()
+{
+    RegisterWhiteListSource(WhiteListSource::BuiltInIgnoreEntries,
+                            [](CWhiteListSifter& master) { AddEntries(master, State().builtin); });
+    RegisterWhiteListSource(WhiteListSource::UserIgnoreList,
+                            [](CWhiteListSifter& master) { AddEntries(master, State().user); });
+    RegisterWhiteListSource(WhiteListSource::FailedRepairs,
+                            [](CWhiteListSifter& master) { AddEntries(master, State().failed); });
+    RegisterWhiteListSource(WhiteListSource::ExclusionLists, [](CWhiteListSifter& master) {
+        Lists& s = State();
+        for (const auto* list : {&s.k, &s.m, &s.v})
+            for (const std::wstring& text : *list)
+                master.AddItem(text, kAllCategoriesMask);
+    });
 }
 
 } // namespace
@@ -277,6 +295,7 @@ void LoadExclusionLists()
     ReadFailedList(s);
     s.userChanged = false;
     s.failedChanged = false;
+    RegisterWhiteListSources();
 }
 
 void SaveExclusionLists()
@@ -353,14 +372,3 @@ const std::vector<std::wstring>& ExclusionListM() { return State().m; }
 const std::vector<std::wstring>& ExclusionListV() { return State().v; }
 bool UserIgnoreListChanged() { return State().userChanged; }
 bool FailedListChanged() { return State().failedChanged; }
-
-void ForEachExclusion(const std::function<void(std::wstring_view text, uint32_t categoryMask)>& add)
-{
-    Lists& s = State();
-    AddEntries(s.builtin, add);
-    AddEntries(s.user, add);
-    AddEntries(s.failed, add);
-    for (const auto* list : {&s.k, &s.m, &s.v})
-        for (const std::wstring& text : *list)
-            add(text, kAllCategoriesMask);
-}

@@ -7,18 +7,18 @@
 // it builds its whitelist, appended to by the repair thread.
 #include "exclusions/ExclusionListFile.h"
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CNewRegProblem;
 
-// Where the list files are. Until set, the program folder is the folder of
-// the running program and the data folder comes from the installation.
+// Where the list files are. Until set, both come from the installation.
 void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder);
 
-// Rebuilds every list from its source and clears both change flags.
+// Rebuilds every list from its source and clears both change flags. From
+// then on every whitelist built takes the lists in (sources 1 to 4 of the
+// whitelist).
 void LoadExclusionLists();
 // Writes what changed: "ignore.wls" (deleted when the list is empty) and the
 // registry subkey "blocked".
@@ -45,11 +45,6 @@ const std::vector<std::wstring>& ExclusionListM();
 const std::vector<std::wstring>& ExclusionListV();
 bool UserIgnoreListChanged();
 bool FailedListChanged();
-
-// The lists in the whitelist's order: built-in ignore entries, the user's
-// list, the failed-repairs list (each with its category's bit), then K, M
-// and V (every text with all categories).
-void ForEachExclusion(const std::function<void(std::wstring_view text, uint32_t categoryMask)>& add);
 
 // "HKEY_LOCAL_MACHINE\<settings key>\blocked\<category name>".
 std::wstring FailedListKeyPath(int category);

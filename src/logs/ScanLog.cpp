@@ -1,11 +1,11 @@
 #include "logs/ScanLog.h"
 #include "base/Clock.h"
 #include "base/CriticalSection.h"
+#include "base/FileSystem.h"
 #include "base/SimpleThreadMessageMap.h"
 #include "base/Text.h"
 #include "logs/DebuggingLog.h"
 #include "logs/LineBufferPool.h"
-#include <shlobj.h>
 #include <cwchar>
 
 namespace {
@@ -85,7 +85,7 @@ bool OpenScanLog()
 {
     if (g_folder.empty())
         return false;
-    ::SHCreateDirectoryExW(nullptr, g_folder.c_str(), nullptr);
+    CreateDirectoryPath(g_folder);
     return OpenLogFile(g_folder + L"\\" + ScanLogFileName(LocalNow()));
 }
 

@@ -1,4 +1,6 @@
 #include "scan/RestorePoint.h"
+#include "app/Installation.h"
+#include "app/LocalizationKelvane.h"
 #include "base/Text.h"
 #include "logs/DebuggingLog.h"
 #include <cwchar>
@@ -21,12 +23,6 @@ bool AskWithMessageBox(const std::wstring& text, const std::wstring& title)
     return ::MessageBoxW(::GetActiveWindow(), text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
-std::wstring QuestionText()
-{
-    // PENDING: GetText(L"RESTORE_PT_OFF") once the localization lands.
-    return L"|RESTORE_PT_OFF|";
-}
-
 } // namespace
 
 RestorePointHooks SetRestorePointHooks(const RestorePointHooks& hooks)
@@ -36,8 +32,9 @@ RestorePointHooks SetRestorePointHooks(const RestorePointHooks& hooks)
     return previous;
 }
 
-bool CreateRestorePoint(std::wstring_view applicationName)
+bool CreateRestorePoint()
 {
+    const std::wstring& applicationName = Installation().ProgramName;
     UniqueModule module;
     SetRestorePointProc setRestorePoint = (g_hooks.load ? g_hooks.load : LoadSystemRestore)(module);
     if (!setRestorePoint)
@@ -46,7 +43,7 @@ bool CreateRestorePoint(std::wstring_view applicationName)
     RESTOREPOINTINFOW info{};
     info.dwEventType = BEGIN_SYSTEM_CHANGE;
     info.dwRestorePtType = MODIFY_SETTINGS;
-    std::wstring description = std::wstring(applicationName) + L" Backup";
+    std::wstring description = applicationName + L" Backup";
     std::wcsncpy(info.szDescription, description.c_str(), MAX_DESC_W - 1);
     STATEMGRSTATUS status{};
     BOOL ok = setRestorePoint(&info, &status);
@@ -62,6 +59,6 @@ bool CreateRestorePoint(std::wstring_view applicationName)
         if (setRestorePoint(&info, &endStatus))
             return true;
     }
-    return (g_hooks.askContinue ? g_hooks.askContinue : AskWithMessageBox)(QuestionText(),
-                                                                          std::wstring(applicationName));
+    return (g_hooks.askContinue ? g_hooks.askContinue : AskWithMessageBox)(GetText(L"RESTORE_PT_OFF"),
+                                                                          applicationName);
 }

@@ -5,7 +5,6 @@
 #include "base/Unique.h"
 #include <srrestoreptapi.h>
 #include <string>
-#include <string_view>
 
 using SetRestorePointProc = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
 
@@ -21,5 +20,5 @@ RestorePointHooks SetRestorePointHooks(const RestorePointHooks& hooks);
 
 // True: go on with the repair (with a restore point, or without one because
 // the system has no restore points); false: the user declined to go on
-// without one. The description is "<applicationName> Backup".
-bool CreateRestorePoint(std::wstring_view applicationName);
+// without one. The description is "<program name> Backup".
+bool CreateRestorePoint();

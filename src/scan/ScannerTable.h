@@ -23,6 +23,9 @@ ScannerFactory GetScannerFactory(int category);
 // the previous factory.
 ScannerFactory SetScannerFactory(int category, ScannerFactory factory);
 
+// The scan's COM validators, built over its master sifter.
+std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter& master);
+
 // Instantiates factories: MakeScanner<CRegScannerFonts> builds
 // CRegScannerFonts(context.batch, context.whitelist).
 template <class T>

@@ -121,6 +121,62 @@ TEST_F(BackupSetTest, AValueThatCannotBeReadKeepsItsWholeKey)
     EXPECT_TRUE(CRegFileReader::ReadFile(set.RegFilePath()).empty()); // no part of the failed exports
 }
 
+namespace {
+
+// Opening a key named "Locked" is denied; listing the second subkey of any
+// key fails once when g_failListing is set.
+bool g_failListing = false;
+
+NTSTATUS NTAPI RefuseLocked(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes)
+{
+    const UNICODE_STRING* name = attributes->ObjectName;
+    if (name && std::wstring_view(name->Buffer, name->Length / 2) == L"Locked")
+        return STATUS_ACCESS_DENIED;
+    return ScopedNtRegistryHook::Real().NtOpenKey(key, access, attributes);
+}
+
+NTSTATUS NTAPI FailListing(HANDLE key, ULONG index, KEY_INFORMATION_CLASS cls, PVOID info, ULONG length,
+                           PULONG result)
+{
+    if (g_failListing && index == 1) {
+        g_failListing = false;
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    return ScopedNtRegistryHook::Real().NtEnumerateKey(key, index, cls, info, length, result);
+}
+
+} // namespace
+
+TEST_F(BackupSetTest, ASubkeyThatCannotBeOpenedOrListedKeepsTheWholeKey)
+{
+    scratch.SetString(L"Keep\\A", L"v", L"1");
+    scratch.SetString(L"Keep\\B\\Locked", L"v", L"2");
+    scratch.SetString(L"Keep\\B\\Open", L"v", L"3");
+    const TreeSnapshot before = SnapshotTree(HKEY_CURRENT_USER, scratch.SubPath());
+    BackupSet set(BackupFolder());
+    ASSERT_TRUE(set.BeginBackup());
+    {
+        NtRegistryEntryPoints table = ScopedNtRegistryHook::Real();
+        table.NtOpenKey = &RefuseLocked;
+        ScopedNtRegistryHook hook(table);
+        ResultPair r = set.DeleteSection(scratch.FullPath() + L"\\Keep", batch.get());
+        EXPECT_EQ(r.code, DWORD(STATUS_ACCESS_DENIED));
+        EXPECT_EQ(r.kind, ERRKIND_NTSTATUS);
+    }
+    {
+        NtRegistryEntryPoints table = ScopedNtRegistryHook::Real();
+        table.NtEnumerateKey = &FailListing;
+        ScopedNtRegistryHook hook(table);
+        g_failListing = true; // B lists Locked, then fails on Open
+        ResultPair r = set.DeleteSection(scratch.FullPath() + L"\\Keep\\B", batch.get());
+        EXPECT_EQ(r.code, DWORD(STATUS_INSUFFICIENT_RESOURCES));
+        EXPECT_EQ(r.kind, ERRKIND_NTSTATUS);
+    }
+    EXPECT_EQ(DescribeDifference(before, SnapshotTree(HKEY_CURRENT_USER, scratch.SubPath())), L"");
+    set.EndBackup();
+    EXPECT_TRUE(CRegFileReader::ReadFile(set.RegFilePath()).empty());
+}
+
 TEST_F(BackupSetTest, DeleteRegistryValueBacksUpExactlyTheValue)
 {
     BYTE odd[] = {'a', 0, 'b'};

@@ -1,3 +1,5 @@
+#include "app/Installation.h"
+#include "app/LocalizationKelvane.h"
 #include "backup/BackupSet.h"
 #include "base/Text.h"
 #include "registry/NtRegPath.h"
@@ -148,9 +150,15 @@ protected:
     {
         g_record = {};
         previous = SetRestorePointHooks(RestorePointHooks{&FakeLoad, &FakeAsk});
+        programName = std::exchange(Installation().ProgramName, L"Kelvane");
     }
-    void TearDown() override { SetRestorePointHooks(previous); }
+    void TearDown() override
+    {
+        SetRestorePointHooks(previous);
+        Installation().ProgramName = programName;
+    }
     RestorePointHooks previous;
+    std::wstring programName;
 };
 
 } // namespace
@@ -158,7 +166,7 @@ protected:
 TEST_F(RestorePointTest, BeginAndEndMakeTheRestorePoint)
 {
     g_record.answers = {TRUE, TRUE};
-    EXPECT_TRUE(CreateRestorePoint(L"Kelvane"));
+    EXPECT_TRUE(CreateRestorePoint());
     ASSERT_EQ(g_record.calls.size(), 2u);
     EXPECT_EQ(g_record.calls[0].dwEventType, DWORD(BEGIN_SYSTEM_CHANGE));
     EXPECT_EQ(g_record.calls[0].dwRestorePtType, DWORD(MODIFY_SETTINGS));
@@ -179,22 +187,22 @@ TEST_F(RestorePointTest, AFailureAsksTheUser)
         g_record = {};
         g_record.answers = c.answers;
         g_record.userPressesOk = c.ok;
-        EXPECT_EQ(CreateRestorePoint(L"Kelvane"), c.ok);
+        EXPECT_EQ(CreateRestorePoint(), c.ok);
         EXPECT_EQ(g_record.calls.size(), c.calls);
         ASSERT_EQ(g_record.questions.size(), 1u);
-        EXPECT_NE(g_record.questions[0].find(L"RESTORE_PT_OFF"), std::wstring::npos);
+        EXPECT_EQ(g_record.questions[0], L"Kelvane: " + GetText(L"RESTORE_PT_OFF"));
     }
 }
 
 TEST_F(RestorePointTest, WithoutSystemRestoreTheRepairGoesOnSilently)
 {
     g_record.library = false;
-    EXPECT_TRUE(CreateRestorePoint(L"Kelvane"));
+    EXPECT_TRUE(CreateRestorePoint());
     EXPECT_TRUE(g_record.calls.empty());
     // A failure that gives no reason: the service is not really there.
     g_record.library = true;
     g_record.failureStatus = ERROR_SUCCESS;
-    EXPECT_TRUE(CreateRestorePoint(L"Kelvane"));
+    EXPECT_TRUE(CreateRestorePoint());
     EXPECT_EQ(g_record.calls.size(), 1u);
     EXPECT_TRUE(g_record.questions.empty());
 }
@@ -203,6 +211,6 @@ TEST_F(RestorePointTest, TheSystemLibraryIsLoadedOnDemand)
 {
     // The real SRCLIENT.DLL (Wine's answers FALSE without a reason).
     SetRestorePointHooks(RestorePointHooks{nullptr, &FakeAsk});
-    EXPECT_TRUE(CreateRestorePoint(L"Kelvane"));
+    EXPECT_TRUE(CreateRestorePoint());
     EXPECT_TRUE(g_record.questions.empty());
 }

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "base/Unique.h"
+#include "exclusions/WhiteList.h"
 #include "scan/NewRegProblem.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
@@ -52,7 +53,12 @@ protected:
         SetExclusionListFolders(program.Path(), data.Path());
         LoadExclusionLists();
     }
-    void TearDown() override { SetSettingsBrand(L"Velmark"); }
+    void TearDown() override
+    {
+        SetSettingsBrand(L"Velmark");
+        for (int source = 0; source < static_cast<int>(WhiteListSource::Count); ++source)
+            RegisterWhiteListSource(static_cast<WhiteListSource>(source), nullptr);
+    }
 
     std::wstring BlockedPath() const { return SettingsKeyPath() + L"blocked"; }
 
@@ -138,14 +144,17 @@ TEST_F(ExclusionListsTest, LoadReadsBuiltinFilesTheUsersFileAndTheBuiltinLists)
     EXPECT_TRUE(Contains(ExclusionListV(), L"kelvane"));
     EXPECT_FALSE(Contains(ExclusionListK(), L"kelvane"));
 
-    // The whitelist's order: built-in entries, user's, failed, then K, M, V for all categories.
-    std::vector<std::pair<std::wstring, uint32_t>> seen;
-    ForEachExclusion([&](std::wstring_view text, uint32_t mask) { seen.emplace_back(text, mask); });
-    ASSERT_GE(seen.size(), 4u);
-    EXPECT_EQ(seen[2], std::make_pair(std::wstring(L"hklm\\shared\\a.dll"), uint32_t(1u << 3)));
-    EXPECT_EQ(seen[3], std::make_pair(std::wstring(L"not a letter here"), uint32_t(1u << 0)));
-    EXPECT_EQ(seen[4].second, 0x7FFFu);
-    EXPECT_EQ(seen.size(), 4 + ExclusionListK().size() + ExclusionListM().size() + ExclusionListV().size());
+
+    // A whitelist built now takes every list in, each with its categories.
+    CWhiteListSifter master;
+    master.LoadWhitelist();
+    for (int category : {0, 3, 9}) {
+        SCOPED_TRACE(category);
+        auto sifter = master.CreateCategorySifter(category);
+        EXPECT_TRUE(sifter->SiftProblem(L"HKEY_LOCAL_MACHINE\\Software\\ACME VENDOR", L"", L""));
+        EXPECT_EQ(sifter->SiftProblem(L"HKLM\\Shared", L"a.dll", L"") != nullptr, category == 3);
+        EXPECT_EQ(sifter->SiftProblem(L"HKCU\\x", L"", L"Zero") != nullptr, category == 0);
+    }
 }
 
 TEST_F(ExclusionListsTest, TheUsersListIsSavedAndTheLastDeletionRemovesTheFile)
