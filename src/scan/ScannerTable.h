@@ -23,8 +23,7 @@ ScannerFactory GetScannerFactory(int category);
 // the previous factory.
 ScannerFactory SetScannerFactory(int category, ScannerFactory factory);
 
-// The scan's COM validators, built over its master sifter (null until the
-// COM validators are part of the program).
+// The scan's COM validators, built over its master sifter.
 std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter& master);
 
 // Instantiates factories: MakeScanner<CRegScannerFonts> builds

@@ -1,25 +1,39 @@
 #include "scanners/BuiltInScanners.h"
+#include "scanners/RegScannerAppPaths.h"
+#include "scanners/RegScannerEmptyKeys.h"
+#include "scanners/RegScannerFilePathRef.h"
+#include "scanners/RegScannerFonts.h"
+#include "scanners/RegScannerHelpFileInfo.h"
+#include "scanners/RegScannerInterfaces.h"
+#include "scanners/RegScannerInvalidClassKeys.h"
+#include "scanners/RegScannerProgId.h"
+#include "scanners/RegScannerSharedDLLs.h"
+#include "scanners/RegScannerSharedFolders.h"
+#include "scanners/RegScannerShortcuts.h"
+#include "scanners/RegScannerSoundAppEvents.h"
+#include "scanners/RegScannerStartups.h"
+#include "scanners/RegScannerTypeLibs.h"
+#include "scanners/RegScannerUninstall.h"
 
 namespace {
 
-// Position = category id. A category whose scanner has not been written yet
-// has no entry; the scan passes it over.
+// Position = category id.
 const ScannerFactory kBuiltIn[kProblemCategoryCount] = {
-    nullptr, // 0  CRegScannerInterfaces
-    nullptr, // 1  CRegScannerUninstall
-    nullptr, // 2  CRegScannerFonts
-    nullptr, // 3  CRegScannerSharedDLLs
-    nullptr, // 4  CRegScannerAppPaths
-    nullptr, // 5  CRegScannerHelpFileInfo
-    nullptr, // 6  CRegScannerStartups
-    nullptr, // 7  CRegScannerFilePathRef
-    nullptr, // 8  CRegScannerShortcuts
-    nullptr, // 9  CRegScannerEmptyKeys
-    nullptr, // 10 CRegScannerProgId
-    nullptr, // 11 CRegScannerSharedFolders
-    nullptr, // 12 CRegScannerInvalidClassKeys
-    nullptr, // 13 CRegScannerSoundAppEvents
-    nullptr, // 14 CRegScannerTypeLibs
+    MakeComScanner<CRegScannerInterfaces>,       // 0
+    MakeScanner<CRegScannerUninstall>,           // 1
+    MakeScanner<CRegScannerFonts>,               // 2
+    MakeScanner<CRegScannerSharedDLLs>,          // 3
+    MakeScanner<CRegScannerAppPaths>,            // 4
+    MakeScanner<CRegScannerHelpFileInfo>,        // 5
+    MakeScanner<CRegScannerStartups>,            // 6
+    MakeScanner<CRegScannerFilePathRef>,         // 7
+    MakeScanner<CRegScannerShortcuts>,           // 8
+    MakeScanner<CRegScannerEmptyKeys>,           // 9
+    MakeComScanner<CRegScannerProgId>,           // 10
+    MakeScanner<CRegScannerSharedFolders>,       // 11
+    MakeComScanner<CRegScannerInvalidClassKeys>, // 12
+    MakeScanner<CRegScannerSoundAppEvents>,      // 13
+    MakeComScanner<CRegScannerTypeLibs>,         // 14
 };
 
 } // namespace
@@ -29,7 +43,7 @@ ScannerFactory BuiltInScannerFactory(int category)
     return category >= 0 && category < kProblemCategoryCount ? kBuiltIn[category] : nullptr;
 }
 
-std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter&)
+std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter& master)
 {
-    return nullptr;
+    return CreateRegStructValidators(master);
 }

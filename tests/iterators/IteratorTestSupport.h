@@ -3,6 +3,7 @@
 // read back from its file, and walks that collect what a chain presents.
 #include "registry/BaseIterator.h"
 #include "registry/RegKeyStaticIterator.h"
+#include "common/LogCapture.h"
 #include "common/Scratch.h"
 #include <functional>
 #include <memory>
@@ -22,31 +23,6 @@ private:
     std::shared_ptr<const std::vector<std::wstring>> m_texts; // upper case
     std::wstring m_fed;
     bool m_matched = false;
-};
-
-struct LoggedMessage {
-    std::wstring className;
-    std::wstring text;
-    uint32_t type = 0;
-};
-
-// Opens a debugging log into a scratch file for the test's lifetime.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Every message written so far (waits until the writer caught up).
-    std::vector<LoggedMessage> Messages();
-    // The texts of the messages of one type.
-    std::vector<std::wstring> Texts(uint32_t type);
-
-private:
-    ScratchDir m_dir;
-    std::wstring m_file;
-    int m_markers = 0;
 };
 
 // Steps the chain to its end; calls onItem for every item. Fails the test

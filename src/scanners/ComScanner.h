@@ -1,0 +1,51 @@
+#pragma once
+// The common part of the four COM scanners: each walks registrations under
+// the classes root and hands every one, as a single-key iterator, to the
+// scan's COM validators, which decide what is broken.
+#include "registry/RegKeyIterator.h"
+#include "scan/BaseScanner.h"
+#include "scan/ScannerTable.h"
+#include "scanners/RegStructValidators.h"
+#include <array>
+
+class CBaseComScanner : public CBaseRegScanner {
+public:
+    CBaseComScanner(LogBatchPtr batch, REGPROBLEM_TYPE category, const CWhiteListSifter& whitelist,
+                    CRegStructValidators& validators);
+
+    // Validates the current registration and adds what the validator found.
+    void PerformTest() override;
+
+protected:
+    // Runs the validator's key form for one registration.
+    virtual void Validate(CSingleKeyIterator& key, RegProblemList& problems) = 0;
+
+    // The chain's last link, whose current key is the registration under
+    // test; it becomes the scanner's test iterator (owned).
+    void SetRegistrationIterator(CRegKeyIterator* keys);
+    CRegStructValidators& Validators() const noexcept { return m_validators; }
+    CLogBatch* TestingBatch() const noexcept { return m_testing.get(); }
+    // A batch for one link of the chain, below the scanner's.
+    LogBatchPtr LinkBatch(std::wstring_view name) const { return CreateLogBatch(LogBatch(), name); }
+
+private:
+    // A problem of another category than the scanner's (the interface
+    // validator reports under the type library category) is sifted under
+    // its own category too, so the exclusions of that category reach it.
+    bool IgnoredUnderOwnCategory(const CNewRegProblem& problem);
+
+    CRegStructValidators& m_validators;
+    LogBatchPtr m_testing;
+    CRegKeyIterator* m_keys = nullptr;
+    std::array<std::unique_ptr<CWhiteListSifter>, kProblemCategoryCount> m_categorySifters;
+};
+
+// Builds a COM scanner from the scan's context: T(batch, whitelist, validators).
+// Throws CMessageException when the context has no validators.
+template <class T>
+std::unique_ptr<IScanner> MakeComScanner(const ScannerContext& context)
+{
+    if (!context.validators)
+        throw CMessageException(L"COM scanner built without validators");
+    return std::make_unique<T>(context.batch, context.whitelist, *context.validators);
+}

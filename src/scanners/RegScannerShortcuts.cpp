@@ -1,0 +1,121 @@
+#include "scanners/RegScannerShortcuts.h"
+#include "base/Text.h"
+#include "registry/DirStaticIterator.h"
+#include "scan/Resolvers.h"
+#include "scanners/ScannerChains.h"
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <atomic>
+
+namespace {
+
+constexpr REGPROBLEM_TYPE_NEW kCode = 0x89000113;
+constexpr DWORD kOpenMode = STGM_READ | STGM_SHARE_DENY_WRITE; // 0x20
+
+HRESULT SystemProfileFolder(std::wstring& folder)
+{
+    wchar_t path[MAX_PATH] = {};
+    HRESULT hr = ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path);
+    if (SUCCEEDED(hr))
+        folder = path;
+    return hr;
+}
+
+std::atomic<CRegScannerShortcuts::ProfileFolderFn> g_profileFolder{&SystemProfileFolder};
+
+// Removable and other media that are not fixed disks: the volume the link
+// names must be present for the link to be judged.
+bool VolumePresent(DWORD serial)
+{
+    // No "insert a disk" box for empty drives while the drives are asked.
+    DWORD previousMode = 0;
+    ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode);
+    bool found = false;
+    DWORD drives = ::GetLogicalDrives();
+    for (int i = 0; i < 26 && !found; ++i) {
+        if (!(drives & (1u << i)))
+            continue;
+        wchar_t root[] = {wchar_t(L'A' + i), L':', L'\\', L'\0'};
+        DWORD driveSerial = 0;
+        if (::GetVolumeInformationW(root, nullptr, 0, &driveSerial, nullptr, nullptr, nullptr, 0) &&
+            driveSerial == serial)
+            found = true;
+    }
+    ::SetThreadErrorMode(previousMode, nullptr);
+    return found;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return !path.empty() && ::PathFileExistsW(path.c_str());
+}
+
+} // namespace
+
+int CRegScannerShortcuts::CLinkController::Match(std::wstring_view name, TRefPtr<IIteratorCtrl>& child)
+{
+    child = TRefPtr<IIteratorCtrl>(this);
+    bool link = name.size() > 4 && EqualsNoCase(name.substr(name.size() - 4), L".lnk");
+    return CTRL_DESCEND | (link ? CTRL_PRESENT : 0);
+}
+
+CRegScannerShortcuts::ProfileFolderFn CRegScannerShortcuts::SetProfileFolderSource(ProfileFolderFn source)
+{
+    return g_profileFolder.exchange(source ? source : &SystemProfileFolder);
+}
+
+CRegScannerShortcuts::CRegScannerShortcuts(LogBatchPtr batch, const CWhiteListSifter& whitelist)
+    : CBaseRegScanner(std::move(batch), REGPROBLEM_SHORTCUT, whitelist)
+{
+}
+
+void CRegScannerShortcuts::OnStartScan()
+{
+    std::wstring profile;
+    if (FAILED(g_profileFolder.load()(profile)) || profile.empty())
+        throw CScanInitException(L"call to SHGetFolderPath failed to get the profile directory");
+    auto folder = std::make_unique<CDirStaticIterator>(profile, ChildBatch(LogBatchRef(), L"profile directory iterator"),
+                                                       ChainFilter());
+    auto files = std::make_unique<CDirIterator>(folder.release(), true,
+                                                ChildBatch(LogBatchRef(), L"recursive link iteration"),
+                                                MakeRef<CLinkController>());
+    m_files = files.get();
+    SetTestIterator(files.release());
+}
+
+bool CRegScannerShortcuts::IsDeadLink(const CShellLinkInfo& link)
+{
+    const std::wstring& target = link.Target();
+    if (target.empty())
+        return false;
+    // A network target that does not answer is no proof that it is gone.
+    if (::PathIsUNCW(target.c_str()))
+        return false;
+    if (link.driveType != DRIVE_FIXED && link.driveType != DRIVE_UNKNOWN && !VolumePresent(link.driveSerialNumber))
+        return false; // absent media
+    if (Exists(link.idListPath))
+        return false;
+    if (!EqualsNoCase(link.linkInfoPath, link.idListPath) && Exists(link.linkInfoPath))
+        return false;
+    if (!EqualsNoCase(link.environmentTarget, link.idListPath) &&
+        !EqualsNoCase(link.environmentTarget, link.linkInfoPath) && Exists(link.environmentTarget))
+        return false;
+    return true;
+}
+
+void CRegScannerShortcuts::PerformTest()
+{
+    if (m_files->GetFindData().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return;
+    const std::wstring& file = m_files->GetCurrent();
+    LogInfo(LogBatch(), L"Now testing link: " + file);
+    IStream* raw = nullptr;
+    if (FAILED(::SHCreateStreamOnFileW(file.c_str(), kOpenMode, &raw)) || !raw)
+        return;
+    TRefPtr<IStream> stream = TRefPtr<IStream>::Adopt(raw);
+    CShellLinkInfo link;
+    ReadShellLink(stream.get(), link);
+    if (IsDeadLink(link))
+        ReportProblem(std::make_unique<CDeleteFileResolver>(), file, std::wstring(), link.Target(), kCode);
+    LogInfo(LogBatch(), L"finished test...");
+}
