@@ -20,13 +20,18 @@ namespace {
 const std::wstring kFiles = L"C:\\CliE2E\\Files";
 const std::wstring kMissing = kFiles + L"\\missing";
 const std::wstring kPresent = kFiles + L"\\present";
-const std::wstring kMarker = L"clie2e"; // in every planted name; problems are compared on it
+// In every planted name (or GUID); problems are compared on them.
+const std::wstring kMarker = L"clie2e";
+const std::wstring kGuidMarker = L"{c11e2e00-";
 
 constexpr wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 constexpr wchar_t kUninstall[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kSharedDlls[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr wchar_t kFonts[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+constexpr wchar_t kHelp[] = L"SOFTWARE\\Microsoft\\Windows\\HELP";
+constexpr wchar_t kSoundApps[] = L"AppEvents\\Schemes\\Apps";
+constexpr wchar_t kClasses[] = L"Software\\Classes";
 constexpr wchar_t kSettings[] = L"SOFTWARE\\Velmark\\KVREG";
 constexpr wchar_t kDataFolder[] = L"C:\\ProgramData\\Velmark\\Kelvane";
 
@@ -155,6 +160,10 @@ std::wstring DumpScannedPlaces()
     Dump(HKEY_CURRENT_USER, kRun, out);
     Dump(HKEY_LOCAL_MACHINE, kSharedDlls, out);
     Dump(HKEY_LOCAL_MACHINE, kFonts, out);
+    Dump(HKEY_LOCAL_MACHINE, kHelp, out);
+    Dump(HKEY_CURRENT_USER, kSoundApps, out);
+    Dump(HKEY_LOCAL_MACHINE, kClasses, out);
+    Dump(HKEY_CURRENT_USER, kClasses, out);
     return out;
 }
 
@@ -174,6 +183,11 @@ void PrintTo(const Found& f, std::ostream* os)
         << ToUtf8(f.code);
 }
 
+std::wstring Guid(int n)
+{
+    return FormatText(L"{C11E2E00-0000-4000-8000-%012d}", n);
+}
+
 Found Expect(int category, HKEY root, const std::wstring& key, const std::wstring& value, const std::wstring& data,
              const wchar_t* code)
 {
@@ -185,7 +199,7 @@ std::set<Found> PlantedProblems(const JsonValue& scan)
     std::set<Found> found;
     for (const JsonValue& p : scan["problems"].items) {
         const std::wstring text = ToLower(p["key"].string + L"\\" + p["value"].string + L"|" + p["data"].string);
-        if (text.find(kMarker) == std::wstring::npos)
+        if (text.find(kMarker) == std::wstring::npos && text.find(kGuidMarker) == std::wstring::npos)
             continue;
         found.insert(Found{p["category"].Int(), ToLower(p["key"].string), p["value"].string, p["data"].string,
                            p["code"].string});
@@ -247,7 +261,37 @@ protected:
         planted.Value(HKEY_LOCAL_MACHINE, kFonts, L"CliE2E Gone (TrueType)", kMissing + L"\\gone.ttf");
         planted.Value(HKEY_LOCAL_MACHINE, kFonts, L"CliE2E Here (TrueType)", kPresent + L"\\here.ttf");
 
+        planted.Value(HKEY_LOCAL_MACHINE, kHelp, L"clie2e.hlp", kMissing + L"\\help");
+        planted.Value(HKEY_LOCAL_MACHINE, kHelp, L"clie2e_here.hlp", kPresent);
+
+        const std::wstring soundKey = std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.Current";
+        planted.Value(HKEY_CURRENT_USER, soundKey, L"", kMissing + L"\\ding.wav");
+        planted.Value(HKEY_CURRENT_USER, std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.Default", L"",
+                      L"");
+
+        // COM: a class whose server is gone, a type library whose file is
+        // gone, a ProgId naming a class that does not exist, an interface
+        // naming a type library that does not exist.
+        const std::wstring deadClass = std::wstring(kClasses) + L"\\CLSID\\" + Guid(1);
+        planted.Value(HKEY_LOCAL_MACHINE, deadClass, L"", L"CliE2E dead class");
+        planted.Value(HKEY_LOCAL_MACHINE, deadClass + L"\\InprocServer32", L"", kMissing + L"\\server.dll");
+        const std::wstring deadLibrary = std::wstring(kClasses) + L"\\TypeLib\\" + Guid(2);
+        planted.Value(HKEY_LOCAL_MACHINE, deadLibrary + L"\\1.0", L"", L"CliE2E dead library");
+        planted.Value(HKEY_LOCAL_MACHINE, deadLibrary + L"\\1.0\\0\\win32", L"", kMissing + L"\\types.tlb");
+        const std::wstring progId = std::wstring(kClasses) + L"\\CliE2E.Gone";
+        planted.Value(HKEY_LOCAL_MACHINE, progId, L"", L"CliE2E object");
+        planted.Value(HKEY_LOCAL_MACHINE, progId + L"\\CLSID", L"", Guid(3));
+        const std::wstring deadInterface = std::wstring(kClasses) + L"\\Interface\\" + Guid(4);
+        planted.Value(HKEY_LOCAL_MACHINE, deadInterface, L"", L"ICliE2E");
+        planted.Value(HKEY_LOCAL_MACHINE, deadInterface + L"\\TypeLib", L"", Guid(5));
+
         return {
+            Expect(5, HKEY_LOCAL_MACHINE, kHelp, L"clie2e.hlp", kMissing + L"\\help", L"0x00000000"),
+            Expect(13, HKEY_CURRENT_USER, soundKey, L"", kMissing + L"\\ding.wav", L"0x8E000111"),
+            Expect(12, HKEY_LOCAL_MACHINE, deadClass, L"InprocServer32", kMissing + L"\\server.dll", L"0x05000221"),
+            Expect(14, HKEY_LOCAL_MACHINE, deadLibrary, L"", L"", L"0x03000031"),
+            Expect(10, HKEY_LOCAL_MACHINE, progId, L"CLSID", Guid(3), L"0x01000220"),
+            Expect(14, HKEY_LOCAL_MACHINE, deadInterface, L"TypeLib", Guid(5), L"0x04000121"),
             Expect(4, HKEY_LOCAL_MACHINE, appKey, L"", kMissing + L"\\gone.exe", L"0x85000111"),
             Expect(1, HKEY_LOCAL_MACHINE, uninstallKey, L"UninstallString", ToLower(kMissing + L"\\Uninst.exe /S"),
                    L"0x82000011"),
@@ -259,7 +303,13 @@ protected:
         };
     }
 
-    static constexpr const wchar_t* kCategories = L"AppPaths,Uninstall,Statups,SharedDlls,Fonts";
+    // Every category but the catch-all (7), shortcuts (8) and empty keys (9),
+    // which would judge the whole prefix, and shared folders (11), whose
+    // key lies below "SYSTEM\CurrentControlSet\Services", a text of the
+    // built-in exclusion list K.
+    static constexpr const wchar_t* kCategories =
+        L"AppPaths,Uninstall,Statups,SharedDlls,Fonts,HelpInfo,SoundApps,ComActiveX,FileAssociations,"
+        L"InvalidClassKeys,TypeLibs";
     Planted planted;
 };
 
@@ -277,7 +327,7 @@ TEST_F(KelvaneCmdEndToEnd, ScanRepairRescanAndRestore)
     std::vector<int> categories;
     for (const JsonValue& c : found["categories"].items)
         categories.push_back(c.Int());
-    EXPECT_EQ(categories, (std::vector<int>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(categories, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 10, 12, 13, 14}));
     int counted = 0;
     for (const auto& [category, count] : found["counts"].members)
         counted += count.Int();
@@ -300,7 +350,8 @@ TEST_F(KelvaneCmdEndToEnd, ScanRepairRescanAndRestore)
               INVALID_FILE_ATTRIBUTES);
     size_t plantedFixed = 0;
     for (const JsonValue& r : repaired["results"].items) {
-        if (ToLower(r["key"].string + r["value"].string).find(kMarker) == std::wstring::npos)
+        const std::wstring text = ToLower(r["key"].string + r["value"].string);
+        if (text.find(kMarker) == std::wstring::npos && text.find(kGuidMarker) == std::wstring::npos)
             continue;
         EXPECT_EQ(r["outcome"].string, L"fixed") << ToUtf8(r["key"].string);
         EXPECT_EQ(r["error"].string, L"");
