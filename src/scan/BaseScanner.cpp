@@ -93,10 +93,23 @@ ProblemIteratorPtr CBaseScanner::GetProblems()
     return ProblemIteratorPtr(new CUnknownFoundation<CProblemIterator>(m_problems));
 }
 
+bool CBaseScanner::IsWhitelisted(const CNewRegProblem& problem)
+{
+    if (m_filter->SiftProblem(problem.KeyPath(), problem.ValueName(), problem.Data()))
+        return true;
+    const int category = problem.Category();
+    if (category == m_category || category >= kProblemCategoryCount)
+        return false;
+    auto& sifter = m_otherCategorySifters[category];
+    if (!sifter)
+        sifter = m_filter->CreateCategorySifter(category);
+    return sifter->SiftProblem(problem.KeyPath(), problem.ValueName(), problem.Data()) != nullptr;
+}
+
 bool CBaseScanner::AddProblem(std::unique_ptr<CNewRegProblem> problem)
 {
     problem->SetScanner(this);
-    if (m_filter->SiftProblem(problem->KeyPath(), problem->ValueName(), problem->Data())) {
+    if (IsWhitelisted(*problem)) {
         LogInfo(m_batch.get(), L"Problem was ignored: " + FormatProblemLine(*problem));
         return false;
     }

@@ -6,6 +6,7 @@
 #include "registry/BaseIterator.h"
 #include "registry/RegStringIterator.h"
 #include "scan/Scanner.h"
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
     // Accepts a problem unless the whitelist covers it: numbers it, writes it
     // to the scan log and keeps it. False (problem destroyed) when ignored.
+    // A problem of another category than the scanner's (the interface
+    // scanner reports type-library problems) is also sifted under its own
+    // category, so that category's exclusions reach it.
     bool AddProblem(std::unique_ptr<CNewRegProblem> problem);
     // Makes the problem of this scanner's category and adds it.
     bool ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
@@ -54,11 +58,13 @@ protected:
 
 private:
     class CProblemIterator;
+    bool IsWhitelisted(const CNewRegProblem& problem);
 
     REGPROBLEM_TYPE m_category;
     LogBatchPtr m_batch;
     std::unique_ptr<CWhiteListSifter> m_filter;
     std::unique_ptr<CWhiteListFilter> m_chainFilter;
+    std::array<std::unique_ptr<CWhiteListSifter>, kProblemCategoryCount> m_otherCategorySifters;
     CBaseIterator* m_testIterator = nullptr;
     bool m_ownsTestIterator = true;
     std::vector<std::unique_ptr<CNewRegProblem>> m_problems;

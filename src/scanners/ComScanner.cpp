@@ -20,22 +20,6 @@ void CBaseComScanner::PerformTest()
     CSingleKeyIterator key(*m_keys, m_testing);
     RegProblemList problems;
     Validate(key, problems);
-    for (auto& problem : problems) {
-        if (problem->Category() != Category() && IgnoredUnderOwnCategory(*problem)) {
-            LogInfo(LogBatch(), L"Problem was ignored: " + FormatProblemLine(*problem));
-            continue;
-        }
+    for (auto& problem : problems)
         AddProblem(std::move(problem));
-    }
-}
-
-bool CBaseComScanner::IgnoredUnderOwnCategory(const CNewRegProblem& problem)
-{
-    const int category = problem.Category();
-    if (category >= kProblemCategoryCount)
-        return false;
-    auto& sifter = m_categorySifters[category];
-    if (!sifter)
-        sifter = Filter().CreateCategorySifter(category);
-    return sifter->SiftProblem(problem.KeyPath(), problem.ValueName(), problem.Data()) != nullptr;
 }

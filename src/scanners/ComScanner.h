@@ -6,7 +6,6 @@
 #include "scan/BaseScanner.h"
 #include "scan/ScannerTable.h"
 #include "scanners/RegStructValidators.h"
-#include <array>
 
 class CBaseComScanner : public CBaseRegScanner {
 public:
@@ -29,15 +28,9 @@ protected:
     LogBatchPtr LinkBatch(std::wstring_view name) const { return CreateLogBatch(LogBatch(), name); }
 
 private:
-    // A problem of another category than the scanner's (the interface
-    // validator reports under the type library category) is sifted under
-    // its own category too, so the exclusions of that category reach it.
-    bool IgnoredUnderOwnCategory(const CNewRegProblem& problem);
-
     CRegStructValidators& m_validators;
     LogBatchPtr m_testing;
     CRegKeyIterator* m_keys = nullptr;
-    std::array<std::unique_ptr<CWhiteListSifter>, kProblemCategoryCount> m_categorySifters;
 };
 
 // Builds a COM scanner from the scan's context: T(batch, whitelist, validators).
