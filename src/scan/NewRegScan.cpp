@@ -6,6 +6,7 @@
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
 #include "scan/ScannerTable.h"
+#include "scanners/PathFileSystem.h"
 #include <objbase.h>
 
 namespace {
@@ -125,6 +126,7 @@ void CNewRegScan::RunScan()
     struct ComScope {
         ~ComScope() { ::CoUninitialize(); }
     } com;
+    CPathAnswerScope pathAnswers;
 
     ResetProblemCounter();
     OpenScanLog();

@@ -99,9 +99,60 @@ CPathFind::~CPathFind()
         m_fs.FindEnd(m_find);
 }
 
+CPathAnswers::Known& CPathAnswers::Of(const std::wstring& path)
+{
+    if (m_known.size() >= m_limit && m_known.find(path) == m_known.end())
+        m_known.clear();
+    return m_known[path];
+}
+
+const CPathAnswers::Known* CPathAnswers::Find(const std::wstring& path) const
+{
+    auto it = m_known.find(path);
+    return it == m_known.end() ? nullptr : &it->second;
+}
+
+UINT CPathAnswers::DriveType(IPathFileSystem& fs, const wchar_t* root)
+{
+    const unsigned letter = static_cast<unsigned>(root[0]) - L'A';
+    if (letter >= 26)
+        return fs.DriveType(root);
+    if (!m_haveDriveType[letter]) {
+        m_driveTypes[letter] = fs.DriveType(root);
+        m_haveDriveType[letter] = true;
+    }
+    return m_driveTypes[letter];
+}
+
+namespace {
+
+thread_local CPathAnswers* t_sharedAnswers = nullptr;
+
+} // namespace
+
+CPathAnswerScope::CPathAnswerScope(size_t limit) : m_answers(limit), m_outer(t_sharedAnswers)
+{
+    t_sharedAnswers = &m_answers;
+}
+
+CPathAnswerScope::~CPathAnswerScope()
+{
+    t_sharedAnswers = m_outer;
+}
+
+CPathAnswers* CPathAnswerScope::Current() noexcept
+{
+    return t_sharedAnswers;
+}
+
+CPathProbe::CPathProbe(IPathFileSystem& fs)
+    : m_fs(fs), m_answers(CPathAnswerScope::Current() ? *CPathAnswerScope::Current() : m_own)
+{
+}
+
 bool CPathProbe::Exists(const std::wstring& path)
 {
-    Known& known = m_known[path];
+    CPathAnswers::Known& known = m_answers.Of(path);
     if (known.exists < 0)
         known.exists = m_fs.PathExists(path.c_str()) ? 1 : 0;
     return known.exists != 0;
@@ -109,12 +160,12 @@ bool CPathProbe::Exists(const std::wstring& path)
 
 void CPathProbe::NoteExists(const std::wstring& path)
 {
-    m_known[path].exists = 1;
+    m_answers.Of(path).exists = 1;
 }
 
 bool CPathProbe::IsDirectory(const std::wstring& path)
 {
-    Known& known = m_known[path];
+    CPathAnswers::Known& known = m_answers.Of(path);
     if (!known.haveAttributes) {
         known.attributes = m_fs.Attributes(path.c_str());
         known.haveAttributes = true;
@@ -169,25 +220,24 @@ bool CPathProbe::KnownToMatch(const std::wstring& path) const
     auto trimmed = [](const std::wstring& p) { return p.empty() || p.back() == L'.' || p.back() == L' '; };
     if (trimmed(path))
         return false;
-    auto it = m_known.find(path);
-    if (it != m_known.end() && it->second.exists == 1)
+    const CPathAnswers::Known* known = m_answers.Find(path);
+    if (known && known->exists == 1)
         return true;
     if (path.size() <= 3 || path.back() != L'\\')
         return false;
     std::wstring folder = path.substr(0, path.size() - 1);
-    it = m_known.find(folder);
-    if (trimmed(folder) || it == m_known.end())
+    known = m_answers.Find(folder);
+    if (trimmed(folder) || !known)
         return false;
-    const Known& known = it->second;
-    return known.exists == 1 && known.haveAttributes && known.attributes != INVALID_FILE_ATTRIBUTES &&
-           (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return known->exists == 1 && known->haveAttributes && known->attributes != INVALID_FILE_ATTRIBUTES &&
+           (known->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)
 {
     if (KnownToMatch(path))
         return Prefix::Found;
-    Known& known = m_known[path];
+    CPathAnswers::Known& known = m_answers.Of(path);
     if (known.prefix < 0) {
         WIN32_FIND_DATAW data;
         CPathFind find(m_fs, path + L"*", data);
@@ -198,7 +248,7 @@ CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)
 
 bool CPathProbe::HasExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions)
 {
-    Known& known = m_known[path];
+    CPathAnswers::Known& known = m_answers.Of(path);
     if (known.executable < 0)
         known.executable = ListExecutable(path, extensions) ? 1 : 0;
     return known.executable != 0;

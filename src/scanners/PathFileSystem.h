@@ -3,6 +3,7 @@
 // that tests and benchmarks can count or fake them; the program uses the real
 // Win32 functions. CPathProbe asks them on behalf of one evaluation.
 #include "base/Windows.h"
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,16 +86,68 @@ private:
     DWORD m_error = 0;
 };
 
+// What the file system answered about paths. Every evaluation keeps its own;
+// a scan keeps one for all the evaluations on its thread (CPathAnswerScope):
+// the same servers, folders and prefixes come up again and again across its
+// scanners, and under Wine each call costs tens of microseconds.
+class CPathAnswers {
+public:
+    struct Known {
+        signed char exists = -1;
+        signed char prefix = -1;
+        signed char executable = -1;
+        bool haveAttributes = false;
+        DWORD attributes = 0;
+    };
+
+    // limit: how many paths are remembered before everything is forgotten
+    // and remembering starts again (bounds the memory of a long scan).
+    explicit CPathAnswers(size_t limit = SIZE_MAX) noexcept : m_limit(limit) {}
+
+    // The entry of path, made when absent.
+    Known& Of(const std::wstring& path);
+    const Known* Find(const std::wstring& path) const;
+    UINT DriveType(IPathFileSystem& fs, const wchar_t* root);
+    size_t Size() const noexcept { return m_known.size(); }
+
+private:
+    size_t m_limit;
+    std::unordered_map<std::wstring, Known> m_known;
+    UINT m_driveTypes[26] = {};
+    bool m_haveDriveType[26] = {};
+};
+
+// Makes the evaluations on the calling thread share one CPathAnswers for its
+// lifetime. Files that appear or vanish meanwhile are seen at the next scan,
+// just as those that change between a scan and its repair.
+class CPathAnswerScope {
+public:
+    explicit CPathAnswerScope(size_t limit = kDefaultLimit);
+    ~CPathAnswerScope();
+    CPathAnswerScope(const CPathAnswerScope&) = delete;
+    CPathAnswerScope& operator=(const CPathAnswerScope&) = delete;
+
+    // About 15 MB of paths at most.
+    static constexpr size_t kDefaultLimit = 60000;
+    // The answers shared on the calling thread; null outside every scope.
+    static CPathAnswers* Current() noexcept;
+
+private:
+    CPathAnswers m_answers;
+    CPathAnswers* m_outer;
+};
+
 // The questions the analyzers ask about paths during one evaluation. Every
-// answer is remembered for the rest of the evaluation, so a path that several
-// analyzers or several identical candidates look at costs one call of each kind.
+// answer is remembered, so a path that several analyzers or several identical
+// candidates look at costs one call of each kind; inside a CPathAnswerScope
+// the answers last for the whole scope.
 class CPathProbe {
 public:
     enum class Prefix { Found, Nothing, Unknown };
 
-    explicit CPathProbe(IPathFileSystem& fs) : m_fs(fs) {}
+    explicit CPathProbe(IPathFileSystem& fs);
 
-    UINT DriveType(const wchar_t* root) { return m_fs.DriveType(root); }
+    UINT DriveType(const wchar_t* root) { return m_answers.DriveType(m_fs, root); }
     bool Exists(const std::wstring& path);
     // Records what a successful long-name lookup proved: the path exists.
     void NoteExists(const std::wstring& path);
@@ -109,16 +162,10 @@ public:
     bool HasExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions);
 
 private:
-    struct Known {
-        signed char exists = -1;
-        signed char prefix = -1;
-        signed char executable = -1;
-        bool haveAttributes = false;
-        DWORD attributes = 0;
-    };
     bool ListExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions);
     bool KnownToMatch(const std::wstring& path) const;
 
     IPathFileSystem& m_fs;
-    std::unordered_map<std::wstring, Known> m_known;
+    CPathAnswers m_own;
+    CPathAnswers& m_answers;
 };

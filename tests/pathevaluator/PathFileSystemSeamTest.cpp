@@ -2,6 +2,7 @@
 #include "PathCaseTable.h"
 #include "base/Text.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -134,4 +135,74 @@ TEST(PathFileSystemSeam, FileSystemCallsStayWithinTheBudget)
         EXPECT_LE(calls.longPathName, steps.steps);
         EXPECT_LE(calls.driveType, steps.steps);
     }
+}
+
+// Within a scan the evaluations share what the file system answered: the
+// same string costs no call the second time, a string in a folder already
+// looked at costs fewer, and the verdicts stay those of a lone evaluation.
+TEST(PathFileSystemSeam, AnswersAreSharedWithinAScopeOnItsThreadOnly)
+{
+    ScratchDir dir(L"PathEvalShared");
+    CreateExisting(dir, {L"Vendor App\\app.exe", L"Vendor App\\lib.dll"});
+    const std::vector<std::wstring> inputs = {
+        dir.Path() + L"\\Vendor App\\app.exe -x",
+        dir.Path() + L"\\Vendor App\\lib.dll",
+        dir.Path() + L"\\Vendor App\\gone.dll",
+        L"\"" + dir.Path() + L"\\Vendor App\\app.exe\" /s",
+    };
+    CCountingPathFileSystem fs(Win32PathFileSystem());
+    CFilePathEvaluator evaluator(fs);
+    std::vector<bool> alone;
+    unsigned aloneCalls = 0;
+    for (const std::wstring& input : inputs) {
+        fs.Reset();
+        alone.push_back(evaluator.Evaluate(input));
+        const auto& c = fs.Calls();
+        aloneCalls += c.findFirst + c.pathExists + c.attributes + c.longPathName + c.driveType;
+    }
+    EXPECT_EQ(alone, (std::vector<bool>{false, false, true, false}));
+
+    auto total = [&] {
+        const auto& c = fs.Calls();
+        return c.findFirst + c.pathExists + c.attributes + c.longPathName + c.driveType;
+    };
+    {
+        CPathAnswerScope scope;
+        fs.Reset();
+        for (size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(evaluator.Evaluate(inputs[i]), alone[i]) << ToUtf8(inputs[i]);
+        const unsigned shared = total();
+        EXPECT_LT(shared, aloneCalls);
+        EXPECT_EQ(fs.Calls().driveType, 1u);
+
+        fs.Reset();
+        for (size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(evaluator.Evaluate(inputs[i]), alone[i]);
+        EXPECT_EQ(total(), 0u);
+
+        // Another thread has answers of its own.
+        unsigned otherThreadCalls = 0;
+        std::thread([&] {
+            CCountingPathFileSystem own(Win32PathFileSystem());
+            CFilePathEvaluator(own).Evaluate(inputs[0]);
+            otherThreadCalls = own.Calls().pathExists + own.Calls().findFirst;
+        }).join();
+        EXPECT_GT(otherThreadCalls, 0u);
+    }
+    fs.Reset();
+    evaluator.Evaluate(inputs[0]);
+    EXPECT_GT(total(), 0u) << "answers outlived their scope";
+}
+
+TEST(PathFileSystemSeam, SharedAnswersForgetEverythingAtTheirLimit)
+{
+    CPathAnswers answers(3);
+    for (const wchar_t* path : {L"a", L"b", L"c"})
+        answers.Of(path).exists = 1;
+    EXPECT_EQ(answers.Size(), 3u);
+    answers.Of(L"a"); // known paths do not count against the limit
+    EXPECT_EQ(answers.Size(), 3u);
+    answers.Of(L"d");
+    EXPECT_EQ(answers.Size(), 1u);
+    EXPECT_EQ(answers.Find(L"a"), nullptr);
 }
