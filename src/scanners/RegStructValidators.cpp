@@ -137,7 +137,7 @@ ERegStructStatus CRegStructValidators::CheckClsidReference(std::wstring_view cls
         return RSS_VALID | RSS_WHITELISTED;
     std::wstring name = ToUpper(clsid);
     if (chain.Contains(name))
-        return RSS_VALID;
+        return ChainHit(RSS_VALID);
     CChainEntry entry(chain, name);
     return Resolve(RefKind::Class, clsid, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
         return self.ClsidKey(key, nullptr, chain, batch);
@@ -150,7 +150,7 @@ ERegStructStatus CRegStructValidators::p_InspectProgId(CRegChainSet& chain, std:
         return RSS_VALID | RSS_WHITELISTED;
     std::wstring upper = ToUpper(name);
     if (chain.Contains(upper))
-        return RSS_VALID;
+        return ChainHit(RSS_VALID);
     CChainEntry entry(chain, upper);
     return Resolve(RefKind::ProgId, name, batch, [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
         return self.ProgIdKey(key, nullptr, chain, batch);
@@ -166,7 +166,7 @@ ERegStructStatus CRegStructValidators::p_InspectInterface(CRegChainSet& chain, s
     // again on its own chain of bases is a cycle, which is invalid.
     std::wstring upper = ToUpper(interfaceId);
     if (chain.Contains(upper))
-        return RSS_INVALID;
+        return ChainHit(RSS_INVALID);
     CChainEntry entry(chain, upper);
     return Resolve(RefKind::Interface, interfaceId, batch,
                    [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
@@ -232,12 +232,29 @@ ERegStructStatus CRegStructValidators::Resolve(RefKind kind, std::wstring_view t
     // that it can only name a registration of the kind asked for.
     if (text.empty() || text.find(L'\\') != std::wstring_view::npos || text.size() > 255)
         return RSS_NOT_FOUND;
+    std::wstring known(1, static_cast<wchar_t>(L'0' + static_cast<int>(kind)));
+    known += ToUpper(text);
+    if (auto it = m_verdicts.find(known); it != m_verdicts.end())
+        return it->second;
     if (m_depth == 0)
         m_walks = 0; // a reference made by the registration under test
     if (m_depth >= kMaxReferenceDepth || m_walks >= kMaxReferenceWalks) {
         LogInfo(batch, L"reference not followed (limit reached): " + std::wstring(text));
-        return RSS_VALID;
+        return ChainHit(RSS_VALID);
     }
+    const unsigned hitsBefore = m_chainHits;
+    const ERegStructStatus result = WalkReference(kind, text, batch, walk, context);
+    if (m_chainHits == hitsBefore) {
+        if (m_verdicts.size() >= kMaxKnownVerdicts)
+            m_verdicts.clear();
+        m_verdicts.emplace(std::move(known), result);
+    }
+    return result;
+}
+
+ERegStructStatus CRegStructValidators::WalkReference(RefKind kind, std::wstring_view text, CLogBatch* batch, Walk walk,
+                                            void* context)
+{
     bool found = false;
     bool failed = false;
     ERegStructStatus first = RSS_NOT_FOUND;

@@ -9,6 +9,7 @@
 #include "registry/SingleKeyIterator.h"
 #include "scanners/RegStructCallbacks.h"
 #include <memory>
+#include <unordered_map>
 
 // A registration key the validators walk: open for reading, with its path
 // (without trailing backslash).
@@ -60,6 +61,9 @@ public:
     // registration, its nested references included; past it, references
     // count as sound. Bounds the work of many-branched reference graphs.
     static constexpr int kMaxReferenceWalks = 256;
+    // Reference verdicts remembered for the rest of the scan (about 10 MB);
+    // past it they are forgotten and remembering starts again.
+    static constexpr size_t kMaxKnownVerdicts = 100000;
 
 protected:
     ERegStructStatus IsShellKeyVerbValid(const RegKeyAt& verb, CRegChainSet& chain, CLogBatch* batch,
@@ -106,7 +110,19 @@ private:
     // 32-bit view too, where 32-bit programs register theirs), and walks
     // each found until one is acceptable; otherwise the first found is the
     // answer. A text that cannot be a key name names nothing.
+    // A reference whose walk met neither a registration of the chain above
+    // it nor a limit has a verdict that holds wherever it is met again in
+    // the scan (every scanner follows the same classes, servers and type
+    // libraries from many places), so it is walked once.
     ERegStructStatus Resolve(RefKind kind, std::wstring_view text, CLogBatch* batch, Walk walk, void* context);
+    ERegStructStatus WalkReference(RefKind kind, std::wstring_view text, CLogBatch* batch, Walk walk, void* context);
+    // The answer at a chain-set or limit cut: whatever walk met it depends
+    // on where it started and is not remembered.
+    ERegStructStatus ChainHit(ERegStructStatus status) noexcept
+    {
+        ++m_chainHits;
+        return status;
+    }
     template <class F>
     ERegStructStatus Resolve(RefKind kind, std::wstring_view text, CLogBatch* batch, F&& walk)
     {
@@ -128,6 +144,8 @@ private:
     bool m_rootsOpened = false;
     int m_depth = 0;
     int m_walks = 0;
+    unsigned m_chainHits = 0;
+    std::unordered_map<std::wstring, ERegStructStatus> m_verdicts; // kind digit + upper-case text
 };
 
 // What the scan object calls to build its validators (its ValidatorFilter).

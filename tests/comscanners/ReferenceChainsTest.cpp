@@ -100,28 +100,74 @@ TEST(ReferenceChains, BaseInterfaceCycle)
 }
 
 // A class graph with many paths (every class names both classes of the
-// next layer): the work for one reference is bounded.
-TEST(ReferenceChains, ManyPathsAreBounded)
+// next layer). Each class's verdict is found once and reused wherever it is
+// named again; where verdicts cannot be reused (every class also names the
+// top class through a ProgId, so each walk depends on where it started),
+// the work for one reference is bounded.
+TEST(ReferenceChains, ManyPathsAreWalkedOnceOrBounded)
+{
+    ComFiles files;
+    constexpr int kLayers = 16;
+    auto node = [](int layer, int side) { return TestGuid(900 + layer * 2 + side); };
+    for (bool backToTop : {false, true}) {
+        SCOPED_TRACE(backToTop);
+        PlantedClasses planted;
+        for (int layer = 0; layer < kLayers; ++layer)
+            for (int side = 0; side < 2; ++side) {
+                std::wstring clsid = L"CLSID\\" + node(layer, side);
+                planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\InprocServer32", L"", files.existing);
+                if (layer + 1 < kLayers) {
+                    planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\TreatAs", L"", node(layer + 1, 0));
+                    planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\AutoTreatAs", L"", node(layer + 1, 1));
+                }
+                if (backToTop && layer > 0)
+                    planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\ProgID", L"", L"KvTest.ManyTop");
+            }
+        planted.Str(HKEY_LOCAL_MACHINE, L"KvTest.ManyTop\\CLSID", L"", node(0, 0));
+        Validators v;
+        OpenCounter opens(L"{4B5E1A00-0000-4000-8000-0000000003");
+        Validation top = Validate(*v.validators, Structure::Clsid, HKEY_LOCAL_MACHINE, L"CLSID\\" + node(0, 0));
+        EXPECT_EQ(top.status, RSS_VALID);
+        EXPECT_TRUE(top.problems.empty());
+        if (!backToTop) {
+            EXPECT_EQ(opens.Count(), 2 * kLayers - 1); // the top by the test, then every other class once
+        } else {
+            // Two references of the top class, each bounded.
+            EXPECT_LE(opens.Count(), 2 * CRegStructValidators::kMaxReferenceWalks + 1);
+            EXPECT_GT(opens.Count(), CRegStructValidators::kMaxReferenceWalks);
+        }
+    }
+}
+
+// A reference walked once in a scan is not walked again for the next
+// registration naming it, unless its verdict depended on the chain it was
+// met on.
+TEST(ReferenceChains, VerdictsOfReferencesAreReusedOnlyWhenTheyStandAlone)
 {
     ComFiles files;
     PlantedClasses planted;
-    constexpr int kLayers = 16;
-    auto node = [](int layer, int side) { return TestGuid(900 + layer * 2 + side); };
-    for (int layer = 0; layer < kLayers; ++layer)
-        for (int side = 0; side < 2; ++side) {
-            std::wstring clsid = L"CLSID\\" + node(layer, side);
-            planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\InprocServer32", L"", files.existing);
-            if (layer + 1 < kLayers) {
-                planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\TreatAs", L"", node(layer + 1, 0));
-                planted.Str(HKEY_LOCAL_MACHINE, clsid + L"\\AutoTreatAs", L"", node(layer + 1, 1));
-            }
-        }
+    const std::wstring shared = TestGuid(960);
+    planted.Str(HKEY_LOCAL_MACHINE, L"CLSID\\" + shared + L"\\InprocServer32", L"", files.missing);
+    for (int i = 0; i < 3; ++i) {
+        planted.Str(HKEY_LOCAL_MACHINE, ChainName(200 + i), L"", L"Shared class");
+        planted.Str(HKEY_LOCAL_MACHINE, ChainName(200 + i) + L"\\CLSID", L"", shared);
+    }
+    // A cycle: B's verdict is found under A, where the walk ends at A.
+    planted.Str(HKEY_LOCAL_MACHINE, ChainName(210) + L"\\CurVer", L"", ChainName(211));
+    planted.Str(HKEY_LOCAL_MACHINE, ChainName(211) + L"\\CurVer", L"", ChainName(210));
+    planted.Str(HKEY_LOCAL_MACHINE, ChainName(212) + L"\\CurVer", L"", ChainName(211));
     Validators v;
-    OpenCounter opens(L"{4B5E1A00-0000-4000-8000-0000000003");
-    Validation top = Validate(*v.validators, Structure::Clsid, HKEY_LOCAL_MACHINE, L"CLSID\\" + node(0, 0));
-    EXPECT_EQ(top.status, RSS_VALID);
-    EXPECT_TRUE(top.problems.empty());
-    // Two references of the top class, each bounded.
-    EXPECT_LE(opens.Count(), 2 * CRegStructValidators::kMaxReferenceWalks + 1);
-    EXPECT_GT(opens.Count(), CRegStructValidators::kMaxReferenceWalks);
+    for (int i = 0; i < 3; ++i) {
+        OpenCounter opens(shared);
+        Validation top = Validate(*v.validators, Structure::ProgId, HKEY_LOCAL_MACHINE, ChainName(200 + i));
+        EXPECT_EQ(top.problems, (std::vector<ReportedProblem>{{ClassesPath(HKEY_LOCAL_MACHINE, ChainName(200 + i)),
+                                                                L"CLSID", shared, 10, 0x01000220}}))
+            << i;
+        EXPECT_EQ(opens.Count(), i == 0 ? 1 : 0) << i;
+    }
+    Validate(*v.validators, Structure::ProgId, HKEY_LOCAL_MACHINE, ChainName(210));
+    OpenCounter opens(ChainName(211));
+    Validation third = Validate(*v.validators, Structure::ProgId, HKEY_LOCAL_MACHINE, ChainName(212));
+    EXPECT_EQ(third.status, RSS_VALID);
+    EXPECT_EQ(opens.Count(), 1);
 }
