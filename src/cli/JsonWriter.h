@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Appends text as a JSON string literal, quotes included.
@@ -30,6 +31,10 @@ public:
     CJsonWriter& MemberBool(std::string_view name, bool value) { return Key(name).Bool(value); }
 
     const std::string& Text() const noexcept { return m_out; }
+    // Hands over the text written so far and forgets it, so that a long
+    // document goes out in pieces instead of being held whole; the writer
+    // carries on where it was.
+    std::string TakeText() noexcept { return std::exchange(m_out, {}); }
 
 private:
     void BeforeValue();

@@ -26,6 +26,23 @@ std::wstring Heading(const CNewRegProblem& problem)
     return end == std::wstring::npos ? message : message.substr(0, end);
 }
 
+// A scan of a large registry has tens of thousands of problems: their JSON
+// goes out as it is made rather than being held whole.
+constexpr size_t kJsonPieceBytes = 1 << 16;
+
+void WritePiece(CJsonWriter& json, IOutput& out)
+{
+    if (json.Text().size() >= kJsonPieceBytes)
+        out.Write(json.TakeText());
+}
+
+void WriteRest(CJsonWriter& json, IOutput& out)
+{
+    std::string rest = json.TakeText();
+    rest += '\n';
+    out.Write(rest);
+}
+
 // ---- scan ----
 
 void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems, IOutput& out)
@@ -50,6 +67,7 @@ void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems,
             .Member("code", Hex32(p->Code()))
             .Member("text", FormatProblemText(*p, PTP_MESSAGE | PTP_LOCATION | PTP_MESSAGE_ID))
             .EndObject();
+        WritePiece(json, out);
     }
     json.EndArray().Key("counts").BeginObject();
     for (int category : scan.ScannedCategories())
@@ -58,7 +76,7 @@ void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems,
         .Member("total", static_cast<int64_t>(problems.size()))
         .Member("log", LastLogFileName())
         .EndObject();
-    out.Write(json.Text() + "\n");
+    WriteRest(json, out);
 }
 
 void WriteProblemText(const CNewRegProblem& p, IOutput& out)
@@ -149,12 +167,13 @@ void WriteRepairJson(const std::wstring& backup, const std::vector<RepairRow>& r
         if (dryRun)
             json.Member("remove", p.Resolver() ? p.Resolver()->Describe() : std::wstring());
         json.EndObject();
+        WritePiece(json, out);
         if (dryRun)
             continue;
         (CountsAsFixed(row) ? fixed : failed)++;
     }
     json.EndArray().Member("fixed", fixed).Member("failed", failed).EndObject();
-    out.Write(json.Text() + "\n");
+    WriteRest(json, out);
 }
 
 void WriteRepairText(const std::wstring& backup, const std::vector<RepairRow>& rows, IOutput& out)

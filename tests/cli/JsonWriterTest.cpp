@@ -73,4 +73,21 @@ TEST(JsonWriter, PutsCommasBetweenMembersAndItems)
     EXPECT_EQ(json.Text(), R"({"name":"x","list":[1,-2,{},[]],"stopped":false,"counts":{"4":1,"9":0}})");
 }
 
+// Text taken out in pieces joins up to the same document.
+TEST(JsonWriter, PiecesTakenOnTheWayJoinUpToTheWholeDocument)
+{
+    CJsonWriter json;
+    std::string pieces;
+    json.BeginObject().Key("problems").BeginArray();
+    pieces += json.TakeText();
+    for (int i = 0; i < 3; ++i) {
+        json.BeginObject().Member("number", i).EndObject();
+        pieces += json.TakeText();
+    }
+    json.EndArray().Member("total", 3).EndObject();
+    pieces += json.TakeText();
+    EXPECT_EQ(pieces, R"({"problems":[{"number":0},{"number":1},{"number":2}],"total":3})");
+    EXPECT_EQ(json.Text(), "");
+}
+
 } // namespace
