@@ -77,15 +77,27 @@ public:
     }
 
 private:
+    // Makes the key with any parents missing; the outermost key made here
+    // goes at the end with everything below it (an empty parent left behind
+    // would be an empty registration for the tests that run next).
     UniqueRegKey Create(HKEY root, const std::wstring& path)
     {
+        std::wstring outermost;
+        for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+            UniqueRegKey existing;
+            std::wstring prefix = path.substr(0, end);
+            if (::RegOpenKeyExW(root, prefix.c_str(), 0, KEY_READ, existing.put()) != ERROR_SUCCESS) {
+                outermost = prefix;
+                break;
+            }
+            if (end == std::wstring::npos)
+                break;
+        }
         UniqueRegKey key;
-        DWORD disposition = 0;
-        EXPECT_EQ(::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                                    &disposition),
+        EXPECT_EQ(::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
                   ERROR_SUCCESS);
-        if (disposition == REG_CREATED_NEW_KEY)
-            m_keys.emplace(m_keys.begin(), root, path); // deepest first
+        if (!outermost.empty())
+            m_keys.emplace(m_keys.begin(), root, outermost);
         return key;
     }
 
