@@ -87,9 +87,17 @@ bool CBaseIterator::IsExcluded()
     return IsNameExcluded();
 }
 
+const CBaseIterator* CBaseIterator::Deepest() const
+{
+    const CBaseIterator* link = this;
+    while (const CBaseIterator* child = link->PresentingChild())
+        link = child;
+    return link;
+}
+
 const CWhiteListFilter* CBaseIterator::GetFilter() const
 {
-    return m_filter.get();
+    return Deepest()->m_filter.get();
 }
 
 void CBaseIterator::GetParentPath(std::wstring& path) const
@@ -109,17 +117,17 @@ void CBaseIterator::OwnPath(std::wstring& path) const
 
 void CBaseIterator::GetPath(std::wstring& path) const
 {
-    OwnPath(path);
+    Deepest()->OwnPath(path);
 }
 
 const std::wstring& CBaseIterator::GetName() const
 {
-    return m_name;
+    return Deepest()->m_name;
 }
 
 ResultPair CBaseIterator::GetLastResult() const
 {
-    return m_lastResult;
+    return Deepest()->m_lastResult;
 }
 
 CBaseIterator* CBaseIterator::GetParent() const

@@ -62,6 +62,17 @@ public:
 protected:
     CBaseIterator(CBaseIterator* parent, bool ownsParent, LogBatchPtr batch);
 
+    // For links that walk several levels: the deeper link that presents the
+    // current item, if any. The filter, path, name and last result are those
+    // of the deepest presenting link, so a chain shows one current item.
+    virtual const CBaseIterator* PresentingChild() const { return nullptr; }
+    const CBaseIterator* Deepest() const;
+    // Deepest for a link whose children are of its own class.
+    template <class Link>
+    const Link* DeepestOf() const
+    {
+        return static_cast<const Link*>(Deepest());
+    }
     // This link's own current item, whatever its descendants present.
     void OwnPath(std::wstring& path) const;
     virtual void GetParentPath(std::wstring& path) const;

@@ -175,40 +175,17 @@ int CDirIterator::Step()
     }
 }
 
-const CDirIterator* CDirIterator::Deepest() const
+const CBaseIterator* CDirIterator::PresentingChild() const
 {
-    const CDirIterator* link = this;
-    while (link->m_child && link->m_childCurrent)
-        link = link->m_child.get();
-    return link;
-}
-
-const CWhiteListFilter* CDirIterator::GetFilter() const
-{
-    return Deepest()->m_filter.get();
-}
-
-void CDirIterator::GetPath(std::wstring& path) const
-{
-    Deepest()->OwnPath(path);
-}
-
-const std::wstring& CDirIterator::GetName() const
-{
-    return Deepest()->m_name;
-}
-
-ResultPair CDirIterator::GetLastResult() const
-{
-    return Deepest()->m_lastResult;
+    return m_childCurrent ? m_child.get() : nullptr;
 }
 
 const std::wstring& CDirIterator::GetCurrent() const
 {
-    return Deepest()->m_current;
+    return DeepestOf<CDirIterator>()->m_current;
 }
 
 const WIN32_FIND_DATAW& CDirIterator::GetFindData() const
 {
-    return Deepest()->m_findData;
+    return DeepestOf<CDirIterator>()->m_findData;
 }

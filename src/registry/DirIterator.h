@@ -29,10 +29,6 @@ public:
     bool IsExcluded() override { return false; }
     void RefreshFilter() override;
 
-    const CWhiteListFilter* GetFilter() const override;
-    void GetPath(std::wstring& path) const override;
-    const std::wstring& GetName() const override;
-    ResultPair GetLastResult() const override;
     // The current entry's full path.
     const std::wstring& GetCurrent() const override;
     // What the search said about the current entry (attributes, times, size).
@@ -45,7 +41,7 @@ protected:
     virtual std::unique_ptr<CDirIterator> CreateChild(TRefPtr<IIteratorCtrl> controller);
     void GetParentPath(std::wstring& path) const override;
 
-    const CDirIterator* Deepest() const;
+    const CBaseIterator* PresentingChild() const override;
     // Reparse points and network paths are skipped with a message.
     bool SkipEntry();
     bool LookUpListed();

@@ -122,35 +122,12 @@ int CRegKeyIterator::Step()
     }
 }
 
-const CRegKeyIterator* CRegKeyIterator::Deepest() const
+const CBaseIterator* CRegKeyIterator::PresentingChild() const
 {
-    const CRegKeyIterator* link = this;
-    while (link->m_child && link->m_childCurrent)
-        link = link->m_child.get();
-    return link;
-}
-
-const CWhiteListFilter* CRegKeyIterator::GetFilter() const
-{
-    return Deepest()->m_filter.get();
-}
-
-void CRegKeyIterator::GetPath(std::wstring& path) const
-{
-    Deepest()->OwnPath(path);
-}
-
-const std::wstring& CRegKeyIterator::GetName() const
-{
-    return Deepest()->m_name;
-}
-
-ResultPair CRegKeyIterator::GetLastResult() const
-{
-    return Deepest()->m_lastResult;
+    return m_childCurrent ? m_child.get() : nullptr;
 }
 
 const CNtRegKey& CRegKeyIterator::GetCurrent() const
 {
-    return Deepest()->m_key;
+    return DeepestOf<CRegKeyIterator>()->m_key;
 }

@@ -19,10 +19,6 @@ public:
     bool IsExcluded() override { return false; }
     void RefreshFilter() override;
 
-    const CWhiteListFilter* GetFilter() const override;
-    void GetPath(std::wstring& path) const override;
-    const std::wstring& GetName() const override;
-    ResultPair GetLastResult() const override;
     const CNtRegKey& GetCurrent() const override;
 
 protected:
@@ -33,7 +29,7 @@ protected:
     virtual std::unique_ptr<CRegKeyIterator> CreateChild(TRefPtr<IIteratorCtrl> controller);
     void GetParentPath(std::wstring& path) const override;
 
-    const CRegKeyIterator* Deepest() const;
+    const CBaseIterator* PresentingChild() const override;
     const CNtRegKey& ParentKey() const;
 
     CRegKeyIterator* m_creator = nullptr; // for child links: the link one level up

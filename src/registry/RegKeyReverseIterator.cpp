@@ -101,35 +101,12 @@ int CRegKeyReverseIterator::Step()
     }
 }
 
-const CRegKeyReverseIterator* CRegKeyReverseIterator::Deepest() const
+const CBaseIterator* CRegKeyReverseIterator::PresentingChild() const
 {
-    const CRegKeyReverseIterator* link = this;
-    while (link->m_child && link->m_childCurrent)
-        link = link->m_child.get();
-    return link;
-}
-
-const CWhiteListFilter* CRegKeyReverseIterator::GetFilter() const
-{
-    return Deepest()->m_filter.get();
-}
-
-void CRegKeyReverseIterator::GetPath(std::wstring& path) const
-{
-    Deepest()->OwnPath(path);
-}
-
-const std::wstring& CRegKeyReverseIterator::GetName() const
-{
-    return Deepest()->m_name;
-}
-
-ResultPair CRegKeyReverseIterator::GetLastResult() const
-{
-    return Deepest()->m_lastResult;
+    return m_childCurrent ? m_child.get() : nullptr;
 }
 
 const CNtRegKey& CRegKeyReverseIterator::GetCurrent() const
 {
-    return Deepest()->m_key;
+    return DeepestOf<CRegKeyReverseIterator>()->m_key;
 }

@@ -17,10 +17,6 @@ public:
     bool IsExcluded() override { return false; }
     void RefreshFilter() override;
 
-    const CWhiteListFilter* GetFilter() const override;
-    void GetPath(std::wstring& path) const override;
-    const std::wstring& GetName() const override;
-    ResultPair GetLastResult() const override;
     const CNtRegKey& GetCurrent() const override;
 
 protected:
@@ -31,7 +27,7 @@ protected:
     virtual std::unique_ptr<CRegKeyReverseIterator> CreateChild();
     void GetParentPath(std::wstring& path) const override;
 
-    const CRegKeyReverseIterator* Deepest() const;
+    const CBaseIterator* PresentingChild() const override;
     const CNtRegKey& ParentKey() const;
     CRegKeyReverseIterator* GetCreator() const noexcept { return m_creator; }
 
