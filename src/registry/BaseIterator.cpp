@@ -60,7 +60,10 @@ int CBaseIterator::Advance()
 
 void CBaseIterator::RefreshFilter()
 {
-    if (m_parent) {
+    if (const CBaseIterator* creator = Creator()) {
+        const CWhiteListFilter* source = creator->m_filter.get();
+        m_filter = source ? source->Clone() : nullptr;
+    } else if (m_parent) {
         const CWhiteListFilter* source = m_parent->GetFilter();
         m_filter = source ? source->Clone() : nullptr;
     } else if (m_filter) {
@@ -102,7 +105,9 @@ const CWhiteListFilter* CBaseIterator::GetFilter() const
 
 void CBaseIterator::GetParentPath(std::wstring& path) const
 {
-    if (m_parent)
+    if (const CBaseIterator* creator = Creator())
+        creator->OwnPath(path);
+    else if (m_parent)
         m_parent->GetPath(path);
     else
         path.clear();

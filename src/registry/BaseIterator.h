@@ -66,6 +66,10 @@ protected:
     // current item, if any. The filter, path, name and last result are those
     // of the deepest presenting link, so a chain shows one current item.
     virtual const CBaseIterator* PresentingChild() const { return nullptr; }
+    // For a link made by such a link one level up: that link, whose own item
+    // (not the item it presents, which may be this link's) is the parent's
+    // path and filter state.
+    virtual const CBaseIterator* Creator() const { return nullptr; }
     const CBaseIterator* Deepest() const;
     // Deepest for a link whose children are of its own class.
     template <class Link>

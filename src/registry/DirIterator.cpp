@@ -39,24 +39,6 @@ CDirIterator::CDirIterator(CDirIterator& creator, TRefPtr<IIteratorCtrl> control
 
 CDirIterator::~CDirIterator() = default;
 
-void CDirIterator::GetParentPath(std::wstring& path) const
-{
-    if (m_creator)
-        m_creator->OwnPath(path);
-    else
-        IDirIterator::GetParentPath(path);
-}
-
-void CDirIterator::RefreshFilter()
-{
-    if (!m_creator) {
-        IDirIterator::RefreshFilter();
-        return;
-    }
-    const CWhiteListFilter* source = m_creator->m_filter.get();
-    m_filter = source ? source->Clone() : nullptr;
-}
-
 void CDirIterator::Restart()
 {
     m_folder = m_creator ? m_creator->m_current : static_cast<IDirIterator*>(m_parent)->GetCurrent();

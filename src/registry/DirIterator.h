@@ -27,7 +27,6 @@ public:
     void Restart() override;
     // Names are pruned inside Step.
     bool IsExcluded() override { return false; }
-    void RefreshFilter() override;
 
     // The current entry's full path.
     const std::wstring& GetCurrent() const override;
@@ -39,7 +38,7 @@ protected:
     // Fetches the next entry into Name and the find data.
     virtual int EnumNext();
     virtual std::unique_ptr<CDirIterator> CreateChild(TRefPtr<IIteratorCtrl> controller);
-    void GetParentPath(std::wstring& path) const override;
+    const CBaseIterator* Creator() const override { return m_creator; }
 
     const CBaseIterator* PresentingChild() const override;
     // Reparse points and network paths are skipped with a message.

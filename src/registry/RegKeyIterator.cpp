@@ -20,24 +20,6 @@ const CNtRegKey& CRegKeyIterator::ParentKey() const
     return m_creator ? m_creator->m_key : static_cast<IKeyIterator*>(m_parent)->GetCurrent();
 }
 
-void CRegKeyIterator::GetParentPath(std::wstring& path) const
-{
-    if (m_creator)
-        m_creator->OwnPath(path);
-    else
-        CBaseKeyIterator::GetParentPath(path);
-}
-
-void CRegKeyIterator::RefreshFilter()
-{
-    if (!m_creator) {
-        CBaseKeyIterator::RefreshFilter();
-        return;
-    }
-    const CWhiteListFilter* source = m_creator->m_filter.get();
-    m_filter = source ? source->Clone() : nullptr;
-}
-
 void CRegKeyIterator::Restart()
 {
     ULONG subKeys = 0;

@@ -17,7 +17,6 @@ public:
     void Restart() override;
     // Names are pruned inside Step, before a key is opened.
     bool IsExcluded() override { return false; }
-    void RefreshFilter() override;
 
     const CNtRegKey& GetCurrent() const override;
 
@@ -27,7 +26,7 @@ protected:
     // Fetches the next child name into Name: 0, or 1 / 2 as Step returns them.
     virtual int EnumNext();
     virtual std::unique_ptr<CRegKeyIterator> CreateChild(TRefPtr<IIteratorCtrl> controller);
-    void GetParentPath(std::wstring& path) const override;
+    const CBaseIterator* Creator() const override { return m_creator; }
 
     const CBaseIterator* PresentingChild() const override;
     const CNtRegKey& ParentKey() const;

@@ -15,7 +15,6 @@ public:
     void Restart() override;
     // Names are pruned inside Step, before a key is opened.
     bool IsExcluded() override { return false; }
-    void RefreshFilter() override;
 
     const CNtRegKey& GetCurrent() const override;
 
@@ -25,7 +24,7 @@ protected:
     // Fetches the next child name (index downwards) into Name.
     virtual int EnumNext();
     virtual std::unique_ptr<CRegKeyReverseIterator> CreateChild();
-    void GetParentPath(std::wstring& path) const override;
+    const CBaseIterator* Creator() const override { return m_creator; }
 
     const CBaseIterator* PresentingChild() const override;
     const CNtRegKey& ParentKey() const;
