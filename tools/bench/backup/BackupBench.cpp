@@ -10,12 +10,12 @@
 #include "backup/RegFileReader.h"
 #include "backup/Restore.h"
 #include "base/Unique.h"
-#include "registry/NtRegistryApi.h"
+#include "common/RegistryRequestCounter.h"
 #include <shlobj.h>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,40 +23,6 @@ namespace {
 
 const wchar_t kTreePath[] = L"Software\\KelvaneBench\\Backup";
 const wchar_t kFolder[] = L"C:\\KelvaneBench\\Backup";
-
-std::atomic<unsigned long> g_calls{0};
-NtRegistryEntryPoints g_real;
-
-// Every entry point counted, then passed on.
-template <class R, class... A>
-struct Counted;
-template <class R, class... A>
-struct Counted<R(NTAPI*)(A...)> {
-    template <R(NTAPI* NtRegistryEntryPoints::*Member)(A...)>
-    static R NTAPI Call(A... args)
-    {
-        ++g_calls;
-        return (g_real.*Member)(args...);
-    }
-};
-#define KV_COUNT(name) table.name = &Counted<decltype(table.name)>::Call<&NtRegistryEntryPoints::name>
-
-NtRegistryEntryPoints CountingTable()
-{
-    NtRegistryEntryPoints table = g_real;
-    KV_COUNT(NtCreateKey);
-    KV_COUNT(NtOpenKey);
-    KV_COUNT(NtDeleteKey);
-    KV_COUNT(NtEnumerateKey);
-    KV_COUNT(NtQueryKey);
-    KV_COUNT(NtEnumerateValueKey);
-    KV_COUNT(NtSetValueKey);
-    KV_COUNT(NtQueryValueKey);
-    KV_COUNT(NtDeleteValueKey);
-    KV_COUNT(NtFlushKey);
-    KV_COUNT(NtClose);
-    return table;
-}
 
 double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b)
 {
@@ -107,14 +73,13 @@ int wmain(int argc, wchar_t** argv)
 {
     const int keys = argc > 1 ? std::max(1, _wtoi(argv[1])) : 2000;
     const int valuesPerKey = argc > 2 ? std::max(0, _wtoi(argv[2])) : 10;
-    g_real = NtRegistry();
 
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kTreePath);
     size_t bytes = BuildTree(keys, valuesPerKey);
     ::SHCreateDirectoryExW(nullptr, kFolder, nullptr);
     std::printf("tree: %d keys in 20 groups, %d values each, %zu data bytes\n", keys, valuesPerKey, bytes);
 
-    ReplaceNtRegistryEntryPoints(CountingTable());
+    std::optional<CRegistryRequestCounter> counter(std::in_place);
     LARGE_INTEGER a, b;
     std::wstring name, file;
     ::QueryPerformanceCounter(&a);
@@ -130,7 +95,7 @@ int wmain(int argc, wchar_t** argv)
     ::QueryPerformanceCounter(&b);
     WIN32_FILE_ATTRIBUTE_DATA info{};
     ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &info);
-    std::printf("backup and delete: %.3f s, %lu registry calls, file %lu bytes\n", Seconds(a, b), g_calls.load(),
+    std::printf("backup and delete: %.3f s, %lu registry calls, file %lu bytes\n", Seconds(a, b), counter->Requests(),
                 info.nFileSizeLow);
 
     ::QueryPerformanceCounter(&a);
@@ -139,22 +104,22 @@ int wmain(int argc, wchar_t** argv)
     std::printf("reading the file: %.3f s, %zu records\n", Seconds(a, b), records.size());
 
     SetRegistryEditorRunner([](const std::wstring&) { return true; }); // imports nothing
-    g_calls = 0;
+    counter->Reset();
     ::QueryPerformanceCounter(&a);
     RestoreOutcome outcome = RestoreBackup(kFolder, name);
     ::QueryPerformanceCounter(&b);
     std::printf("restore (read, check, apply, check): %.3f s, %lu registry calls, %s\n", Seconds(a, b),
-                g_calls.load(), outcome.Complete() ? "complete" : "INCOMPLETE");
+                counter->Requests(), outcome.Complete() ? "complete" : "INCOMPLETE");
 
     // The check alone, as after an editor that imported everything.
-    g_calls = 0;
+    counter->Reset();
     ::QueryPerformanceCounter(&a);
     size_t missing = FindUnrestoredEntries(records).size();
     ::QueryPerformanceCounter(&b);
     std::printf("check of a restored registry: %.3f s, %lu registry calls, %zu missing\n", Seconds(a, b),
-                g_calls.load(), missing);
+                counter->Requests(), missing);
 
-    ReplaceNtRegistryEntryPoints(g_real);
+    counter.reset();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KelvaneBench");
     ::RemoveDirectoryW(kFolder);
     ::RemoveDirectoryW(L"C:\\KelvaneBench");

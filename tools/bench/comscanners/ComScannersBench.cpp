@@ -7,50 +7,17 @@
 // tools/bench/comscanners.sh (fresh prefix, pinned to one CPU).
 //   bench_comscanners.exe [--passes N] [--synthetic N]
 #include "base/Text.h"
+#include "common/RegistryRequestCounter.h"
 #include "exclusions/WhiteList.h"
-#include "registry/NtRegistryApi.h"
 #include "scan/ScannerTable.h"
 #include "scanners/RegStructValidators.h"
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 namespace {
-
-size_t g_requests = 0;
-NtRegistryEntryPoints g_real;
-
-void CountRequests()
-{
-    g_real = NtRegistry();
-    NtRegistryEntryPoints t = g_real;
-    t.NtOpenKey = [](PHANDLE h, ACCESS_MASK a, POBJECT_ATTRIBUTES o) {
-        ++g_requests;
-        return g_real.NtOpenKey(h, a, o);
-    };
-    t.NtEnumerateKey = [](HANDLE k, ULONG i, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtEnumerateKey(k, i, c, b, l, r);
-    };
-    t.NtEnumerateValueKey = [](HANDLE k, ULONG i, KEY_VALUE_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtEnumerateValueKey(k, i, c, b, l, r);
-    };
-    t.NtQueryValueKey = [](HANDLE k, PUNICODE_STRING n, KEY_VALUE_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtQueryValueKey(k, n, c, b, l, r);
-    };
-    t.NtQueryKey = [](HANDLE k, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtQueryKey(k, c, b, l, r);
-    };
-    t.NtClose = [](HANDLE h) {
-        ++g_requests;
-        return g_real.NtClose(h);
-    };
-    ReplaceNtRegistryEntryPoints(t);
-}
 
 double Now()
 {
@@ -124,7 +91,7 @@ int wmain(int argc, wchar_t** argv)
     }
     BindNtRegistry();
     Plant(synthetic);
-    CountRequests();
+    std::optional<CRegistryRequestCounter> counter(std::in_place);
     CWhiteListSifter whitelist;
     whitelist.LoadWhitelist();
     std::printf("synthetic registrations: %u, passes: %u\n", synthetic, passes);
@@ -137,7 +104,7 @@ int wmain(int argc, wchar_t** argv)
             auto validators = CreateRegStructValidators(whitelist);
             ScannerContext context{GetNullBatch(), whitelist, validators.get()};
             auto scanner = GetScannerFactory(category)(context);
-            g_requests = 0;
+            counter->Reset();
             tested = 0;
             double start = Now();
             scanner->OnStartScan();
@@ -150,13 +117,13 @@ int wmain(int argc, wchar_t** argv)
             }
             scanner->OnEndScan(false);
             best = std::min(best, Now() - start);
-            requests = g_requests;
+            requests = counter->Requests();
             problems = scanner->GetProblemCount();
         }
         std::printf("%-4d %8d %8d %10.2f %14.1f\n", category, tested, problems, best,
                     tested ? double(requests) / tested : 0.0);
     }
-    ReplaceNtRegistryEntryPoints(g_real);
+    counter.reset();
     Unplant(synthetic);
     return 0;
 }

@@ -5,6 +5,7 @@
 // native requests each made, and the allocations of the iterator walk. Run
 // through registry-walk.sh, which pins the program and the wineserver to
 // one CPU.
+#include "common/RegistryRequestCounter.h"
 #include "registry/NtRegKey.h"
 #include "registry/NtRegPath.h"
 #include "registry/NtRegValueIterator.h"
@@ -22,8 +23,6 @@
 namespace {
 
 std::atomic<size_t> g_allocations{0};
-size_t g_requests = 0;
-NtRegistryEntryPoints g_real;
 
 constexpr wchar_t kBenchKey[] = L"Software\\KelvaneTests\\Bench";
 
@@ -37,34 +36,6 @@ double Now()
     LARGE_INTEGER t;
     ::QueryPerformanceCounter(&t);
     return double(t.QuadPart) / frequency;
-}
-
-// Counts every native registry request of both walks.
-void CountRequests()
-{
-    g_real = NtRegistry();
-    NtRegistryEntryPoints t = g_real;
-    t.NtOpenKey = [](PHANDLE h, ACCESS_MASK a, POBJECT_ATTRIBUTES o) {
-        ++g_requests;
-        return g_real.NtOpenKey(h, a, o);
-    };
-    t.NtEnumerateKey = [](HANDLE k, ULONG i, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtEnumerateKey(k, i, c, b, l, r);
-    };
-    t.NtEnumerateValueKey = [](HANDLE k, ULONG i, KEY_VALUE_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtEnumerateValueKey(k, i, c, b, l, r);
-    };
-    t.NtQueryKey = [](HANDLE k, KEY_INFORMATION_CLASS c, PVOID b, ULONG l, PULONG r) {
-        ++g_requests;
-        return g_real.NtQueryKey(k, c, b, l, r);
-    };
-    t.NtClose = [](HANDLE h) {
-        ++g_requests;
-        return g_real.NtClose(h);
-    };
-    ReplaceNtRegistryEntryPoints(t);
 }
 
 struct Counts {
@@ -106,7 +77,7 @@ void WalkWithIterators(unsigned group, Counts& counts)
     auto ctrl = MakeRef<CSimplePatternItCtrl>();
     ctrl->AddLevel(L"*+");
     LogBatchPtr batch = GetNullBatch();
-    size_t requests = g_requests;
+    size_t requests = CRegistryRequestCounter::Requests();
     size_t allocations = g_allocations.load();
     double start = Now();
     CRegKeyIterator keys(new CRegKeyStaticIteratorWithRoot(HKEY_CURRENT_USER, GroupPath(group), nullptr, batch),
@@ -116,7 +87,7 @@ void WalkWithIterators(unsigned group, Counts& counts)
     for (int result; (result = values.Advance()) != kStepDone;)
         counts.values += result == kStepItem;
     counts.seconds += Now() - start;
-    counts.requests += g_requests - requests;
+    counts.requests += CRegistryRequestCounter::Requests() - requests;
     counts.allocations += g_allocations.load() - allocations;
     CRegKeyIterator countKeys(new CRegKeyStaticIteratorWithRoot(HKEY_CURRENT_USER, GroupPath(group), nullptr, batch),
                               true, batch, ctrl);
@@ -156,14 +127,14 @@ void BareWalk(HANDLE key, Counts& counts)
 
 void WalkBare(unsigned group, Counts& counts)
 {
-    size_t requests = g_requests;
+    size_t requests = CRegistryRequestCounter::Requests();
     double start = Now();
     CNtRegKey key;
     CNtRegPath(L"HKEY_CURRENT_USER\\" + GroupPath(group)).OpenKey(key);
     BareWalk(key.Handle(), counts);
     key.Close();
     counts.seconds += Now() - start;
-    counts.requests += g_requests - requests;
+    counts.requests += CRegistryRequestCounter::Requests() - requests;
 }
 
 // Deletes the tree with the post-order iterator: every key after its subkeys.
@@ -219,7 +190,7 @@ int wmain(int argc, wchar_t** argv)
         Build(groups, perGroup);
         std::printf("built %u keys in %u groups, 2 values each: %.2f s\n", groups * perGroup, groups, Now() - t0);
 
-        CountRequests();
+        CRegistryRequestCounter counter; // both walks
         Counts bare, iterators;
         for (unsigned g = 0; g < groups; ++g) {
             if (g % 2) {
