@@ -1,22 +1,10 @@
 #include "logs/Statistics.h"
 #include "app/Settings.h"
 #include "base/Clock.h"
+#include "common/FixedClock.h"
 #include <gtest/gtest.h>
 
 namespace {
-
-SYSTEMTIME FixedClock()
-{
-    SYSTEMTIME t{};
-    t.wYear = 2013;
-    t.wMonth = 3;
-    t.wDay = 5;
-    t.wDayOfWeek = 2;
-    t.wHour = 14;
-    t.wMinute = 7;
-    t.wSecond = 9;
-    return t;
-}
 
 class StatisticsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "app/Installation.h"
 #include "app/Settings.h"
 #include "base/Clock.h"
+#include "common/FixedClock.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/ScanLog.h"
 #include "logs/Statistics.h"
@@ -90,19 +91,6 @@ private:
     std::vector<std::pair<bool, std::wstring>> m_items;
     size_t m_next = 0;
 };
-
-SYSTEMTIME FixedClock()
-{
-    SYSTEMTIME t{};
-    t.wYear = 2013;
-    t.wMonth = 3;
-    t.wDay = 5;
-    t.wDayOfWeek = 2;
-    t.wHour = 14;
-    t.wMinute = 7;
-    t.wSecond = 9;
-    return t;
-}
 
 class RepairTest : public ::testing::Test {
 protected:
