@@ -8,7 +8,7 @@ namespace {
 
 const CommandLineOption kOptions[] = {
     {L"help", 0}, {L"?", 0},    {L"version", 0}, {L"category", 1},
-    {L"json", 0}, {L"dry-run", 0}, {L"latest", 0},  {L"text", 1},
+    {L"json", 0}, {L"dry-run", 0}, {L"latest", 0},  {L"text", 1}, {L"all", 0},
 };
 
 // The rules of the program's own parser: the command and its arguments
@@ -31,6 +31,7 @@ const CommandInfo kCommands[] = {
     {L"ignore add", CliCommand::IgnoreAdd, 0, {L"category", L"text"}},
     {L"ignore remove", CliCommand::IgnoreRemove, -1, {L"text"}},
     {L"debuglog", CliCommand::DebugLog, 1, {}},
+    {L"schedule", CliCommand::Schedule, -1, {L"json", L"all"}},
 };
 
 [[noreturn]] void Fail(const std::wstring& message)
@@ -217,6 +218,10 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
     case CliCommand::DebugLog:
         request.name = rest.front();
         break;
+    case CliCommand::Schedule:
+        request.all = line.Has(L"all");
+        request.words = rest;
+        break;
     default:
         break;
     }
@@ -245,6 +250,12 @@ std::wstring CliUsageText()
         L"      (\"key\\value|data\") contain an entry's text is never reported again.\n"
         L"  debuglog FILE\n"
         L"      Prints a debugging-log file as an indented tree.\n"
+        L"  schedule list [--json]\n"
+        L"  schedule add \"WHEN\"\n"
+        L"  schedule remove N | schedule remove --all\n"
+        L"  schedule startup on|off\n"
+        L"      Shows the program's scheduled tasks; adds a scheduled scan (WHEN below),\n"
+        L"      removes schedule N of it or all of it; turns the run at log-on on or off.\n"
         L"  --help, --version\n"
         L"\n"
         L"LIST is a comma-separated list of category ids or names, or \"all\". Without\n"
@@ -252,6 +263,9 @@ std::wstring CliUsageText()
     for (int c = 0; c < kProblemCategoryCount; ++c)
         text += FormatText(L"  %2d  %ls\n", c, WhiteListCategoryName(c));
     text +=
+        L"\n"
+        L"WHEN, one argument in quotes: once YYYY-MM-DD HH:MM | daily HH:MM [every N] |\n"
+        L"weekly mon,thu HH:MM [every N] | monthly 1,15 HH:MM | logon\n"
         L"\n"
         L"Options begin with /, - or --; their names are not case-sensitive.\n"
         L"\n"

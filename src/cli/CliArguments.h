@@ -4,8 +4,9 @@
 #include "scan/NewRegScan.h"
 #include <span>
 #include <string>
+#include <vector>
 
-enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog };
+enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog, Schedule };
 
 struct CliRequest {
     CliCommand command = CliCommand::Help;
@@ -16,6 +17,8 @@ struct CliRequest {
     std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT
     int category = -1;          // ignore add
     std::wstring text;          // ignore add
+    bool all = false;           // schedule remove --all
+    std::vector<std::wstring> words; // schedule: the sub-command and its arguments
 };
 
 // Throws CCommandLineError with a message for the user.

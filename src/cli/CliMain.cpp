@@ -22,6 +22,8 @@ int Dispatch(const CliRequest& request, CliIo& io)
         return RunIgnoreCommand(request, io);
     case CliCommand::DebugLog:
         return RunDebugLogCommand(request, io);
+    case CliCommand::Schedule:
+        return RunScheduleCommand(request, io);
     default:
         return kExitUsage;
     }

@@ -85,12 +85,17 @@ bool CopyTree(const std::wstring& from, const std::wstring& to)
     return ok;
 }
 
+bool InstallCopy(const std::wstring& to)
+{
+    DeleteTree(to);
+    return CopyTree(BuildTreePath(KV_DIST_DIR_HOST), to);
+}
+
 const std::wstring& InstalledFolder()
 {
     static const std::wstring folder = [] {
         std::wstring to = L"C:\\CliE2E\\Program";
-        DeleteTree(to);
-        EXPECT_TRUE(CopyTree(BuildTreePath(KV_DIST_DIR_HOST), to)) << "cannot copy the installable folder";
+        EXPECT_TRUE(InstallCopy(to)) << "cannot copy the installable folder";
         return to;
     }();
     return folder;

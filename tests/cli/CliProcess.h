@@ -8,6 +8,9 @@
 // prefix's drive C: so that the program runs from a drive path as when
 // installed. Copied once per test program; returns the copy's folder.
 const std::wstring& InstalledFolder();
+// A fresh copy of the installable folder at `to` (a folder of drive C:);
+// false when something could not be copied.
+bool InstallCopy(const std::wstring& to);
 std::wstring InstalledProgram();
 
 struct CliRun {
