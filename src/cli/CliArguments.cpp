@@ -1,5 +1,6 @@
 #include "cli/CliArguments.h"
 #include "base/Text.h"
+#include "cli/ScheduleCommand.h"
 #include "exclusions/WhiteListItem.h"
 #include <algorithm>
 #include <initializer_list>
@@ -173,7 +174,7 @@ ScanSelection DefaultScanSelection()
 
 CliRequest ParseCliArguments(std::span<const std::wstring> args)
 {
-    CCommandLine line(kRules, args);
+    CCommandLine line(kRules, JoinScheduleWhenWords(args));
     CliRequest request;
     if (line.Has(L"help") || line.Has(L"?")) {
         request.command = CliCommand::Help;
@@ -251,7 +252,7 @@ std::wstring CliUsageText()
         L"  debuglog FILE\n"
         L"      Prints a debugging-log file as an indented tree.\n"
         L"  schedule list [--json]\n"
-        L"  schedule add \"WHEN\"\n"
+        L"  schedule add WHEN\n"
         L"  schedule remove N | schedule remove --all\n"
         L"  schedule startup on|off\n"
         L"      Shows the program's scheduled tasks; adds a scheduled scan (WHEN below),\n"
@@ -264,7 +265,7 @@ std::wstring CliUsageText()
         text += FormatText(L"  %2d  %ls\n", c, WhiteListCategoryName(c));
     text +=
         L"\n"
-        L"WHEN, one argument in quotes: once YYYY-MM-DD HH:MM | daily HH:MM [every N] |\n"
+        L"WHEN: once YYYY-MM-DD HH:MM | daily HH:MM [every N] |\n"
         L"weekly mon,thu HH:MM [every N] | monthly 1,15 HH:MM | logon\n"
         L"\n"
         L"Options begin with /, - or --; their names are not case-sensitive.\n"

@@ -388,7 +388,7 @@ bool CheckShape(const CliRequest& request, CliIo& io, int& exitCode)
             problem = L"The command schedule list takes no arguments but --json.";
     } else if (sub == L"add") {
         if (w.size() != 2 || request.json || request.all)
-            problem = L"The command schedule add takes one WHEN, in quotes: schedule add \"weekly mon,thu 18:30\".";
+            problem = L"The command schedule add takes one WHEN, such as: schedule add weekly mon,thu 18:30";
     } else if (sub == L"remove") {
         if (request.json || (request.all ? w.size() != 1 : w.size() != 2))
             problem = L"The command schedule remove needs a schedule number (see schedule list) or --all.";
@@ -416,6 +416,21 @@ bool ParseScheduleWhen(std::wstring_view when, TASK_TRIGGER& trigger, std::wstri
         return false;
     trigger = read;
     return true;
+}
+
+std::vector<std::wstring> JoinScheduleWhenWords(std::span<const std::wstring> args)
+{
+    std::vector<std::wstring> joined(args.begin(), args.end());
+    if (args.size() < 4 || !EqualsNoCase(args[0], L"schedule") || !EqualsNoCase(args[1], L"add"))
+        return joined;
+    auto end = std::find_if(joined.begin() + 2, joined.end(),
+                            [](const std::wstring& arg) { return !arg.empty() && (arg[0] == L'-' || arg[0] == L'/'); });
+    std::vector<std::wstring> words(joined.begin() + 2, end);
+    std::vector<std::wstring> rest(end, joined.end());
+    joined.resize(2);
+    joined.push_back(Join(words, L" "));
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    return joined;
 }
 
 int RunScheduleCommand(const CliRequest& request, CliIo& io)

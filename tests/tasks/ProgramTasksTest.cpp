@@ -275,13 +275,17 @@ TEST_F(ProgramTasksTest, FailedSaveLeavesNoTaskAndReportsTheCode)
 TEST_F(ProgramTasksTest, FailedSaveAfterAPartialWriteStillLeavesNoTask)
 {
     // The file is written, then the save reports failure.
+    static bool written;
+    written = false;
     TaskSchedulerWrites failing = RealTaskSchedulerWrites();
     failing.save = [](IPersistFile* file) {
         file->Save(nullptr, TRUE);
+        written = CTaskScheduler().GetTask(L"KvTasksUnit-user1-Startup").has_value();
         return kInjectedFailure;
     };
     ScopedTaskWrites hook(failing);
     EXPECT_THROW(SetStartupTask(true, context), CErrorCodeException);
+    EXPECT_TRUE(written);
     EXPECT_FALSE(TaskExists(L"KvTasksUnit-user1-Startup"));
 }
 

@@ -118,7 +118,7 @@ TEST_F(ScheduleCommandTest, UnreadableWhenIsAUsageErrorThatShowsTheGrammar)
 
 TEST_F(ScheduleCommandTest, AddRemoveAndStartup)
 {
-    Result added = Run({L"add", L"daily 18:30"});
+    Result added = Run({L"add", L"daily", L"18:30"}); // WHEN typed without quotes
     ASSERT_EQ(added.exitCode, kExitSuccess) << added.err;
     EXPECT_EQ(Run({L"add", L"logon"}).exitCode, kExitSuccess);
     ASSERT_EQ(Schedules(), 2u);
