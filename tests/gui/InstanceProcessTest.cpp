@@ -172,7 +172,11 @@ TEST_F(KelvaneProcess, LaterStartsHandTheirRequestToTheRunningWindowAndEnd)
     UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, InstanceMutexName(L"Velmark").c_str()));
     ASSERT_TRUE(mutex);
     EXPECT_EQ(::WaitForSingleObject(mutex.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    ::Sleep(300); // the start-scan timer
+    // Enter and Escape arrive as IDOK and IDCANCEL: they never close the window.
+    ::PostMessageW(first.Window(), WM_COMMAND, IDOK, 0);
+    ::PostMessageW(first.Window(), WM_COMMAND, IDCANCEL, 0);
+    ::Sleep(300); // also the start-scan timer
+    EXPECT_TRUE(::IsWindow(first.Window()));
     EXPECT_EQ(first.Close(), 0u);
 
     EXPECT_EQ(LogLines(log, {L"Request:", L"Refused"}),
