@@ -23,6 +23,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     try {
         InstallMainFrameHooks(StartupHooks());
+        // The task scheduler's operations are not plugged in yet: the one-shots
+        // that need them end with code 3, start-up skips them with a log line.
         CRegistryCleanerApp app(AppSeams{}, ProgramTaskOperations{});
         return app.Run(ProgramArguments());
     } catch (...) {
