@@ -22,17 +22,9 @@ constexpr DWORD kLogWriterWaitMs = 10000;
 
 std::wstring ProgramFileVersion()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return {};
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ProgramFilePath();
+    if (path.empty())
+        return {};
     DWORD ignored = 0;
     DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0)
@@ -55,33 +47,49 @@ CEngineSession::~CEngineSession()
 
 void CEngineSession::StartFoundation(const std::wstring& installationFile)
 {
-    m_started = true;
-    InstallStructuredExceptionTranslator();
-    m_translateScope = std::make_unique<CStructuredExceptionScope>();
-    BindNtRegistry();
+    BindPlatform();
+    StartCom();
+    LoadInstallationDescription(installationFile);
+    ReadLanguage();
+}
 
+void CEngineSession::BindPlatform()
+{
+    m_debuggingLogOpen = true; // the session owns the log (with or without a file) from here on
+    InstallStructuredExceptionTranslator();
+    if (!m_translateScope)
+        m_translateScope = std::make_unique<CStructuredExceptionScope>();
+    BindNtRegistry();
+}
+
+void CEngineSession::StartCom()
+{
     HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
         throw CErrorCodeException(static_cast<DWORD>(hr), ERRKIND_HRESULT);
     m_comInitialized = true;
+}
 
+void CEngineSession::LoadInstallationDescription(const std::wstring& installationFile)
+{
     const bool loaded = installationFile.empty() ? LoadInstallation() : LoadInstallation(installationFile);
     if (!loaded)
         throw CMessageException(kCorruptInstallationText);
     SetSettingsBrand(Installation().Brand);
+}
+
+void CEngineSession::ReadLanguage()
+{
     m_languageCode = ReadLanguageCode();
 }
 
 void CEngineSession::StartServices()
 {
     OpenRequestedDebuggingLog();
+    ConsumeDebuggingLogRequest();
     DiscardOldFailedList();
-    LoadApplicationLanguage(m_languageCode);
-    const CInstallation& installation = Installation();
-    SetScanLogFolder(installation.DataFolder + L"\\LOGS");
-    SetExclusionListFolders(installation.ProgramFolder, installation.DataFolder);
-    LoadExclusionLists();
-    InitScanCategoryTable([](const wchar_t* key) { return GetText(key); });
+    LoadLanguageFile();
+    StartScanEngine();
 }
 
 void CEngineSession::OpenRequestedDebuggingLog()
@@ -94,8 +102,12 @@ void CEngineSession::OpenRequestedDebuggingLog()
     } catch (...) {
         m_warnings.push_back(L"The debugging log " + path + L" could not be opened: " + CurrentExceptionText());
     }
-    // Logging lasts one run, also when the file could not be made: a bad path
-    // must not fail every later start.
+}
+
+void CEngineSession::ConsumeDebuggingLogRequest()
+{
+    // Also when the file could not be made: a bad path must not fail every
+    // later start.
     DeleteSetting(HKEY_CURRENT_USER, kDebuggingLogSetting);
 }
 
@@ -109,21 +121,54 @@ void CEngineSession::DiscardOldFailedList()
     WriteSetting(Setting::FLRevision, 4);
 }
 
+void CEngineSession::LoadLanguageFile()
+{
+    LoadApplicationLanguage(m_languageCode);
+}
+
+void CEngineSession::StartScanEngine()
+{
+    const CInstallation& installation = Installation();
+    SetScanLogFolder(installation.DataFolder + L"\\LOGS");
+    SetExclusionListFolders(installation.ProgramFolder, installation.DataFolder);
+    m_scanEngineStarted = true;
+    LoadExclusionLists();
+    InitScanCategoryTable([](const wchar_t* key) { return GetText(key); });
+}
+
 void CEngineSession::Shutdown()
 {
-    if (!m_started)
+    StopScanEngine();
+    StopDebuggingLog();
+    StopCom();
+    m_translateScope.reset();
+}
+
+void CEngineSession::StopScanEngine()
+{
+    if (!m_scanEngineStarted)
         return;
-    m_started = false;
+    m_scanEngineStarted = false;
     try {
         SaveExclusionLists();
     } catch (...) {
         LogCaughtException(GetRootBatch().get(), L"SaveExclusionLists");
     }
     CloseLog();
+}
+
+void CEngineSession::StopDebuggingLog()
+{
+    if (!m_debuggingLogOpen)
+        return;
+    m_debuggingLogOpen = false;
     CloseDebuggingLog(kLogWriterWaitMs);
-    if (m_comInitialized) {
-        ::CoUninitialize();
-        m_comInitialized = false;
-    }
-    m_translateScope.reset();
+}
+
+void CEngineSession::StopCom()
+{
+    if (!m_comInitialized)
+        return;
+    m_comInitialized = false;
+    ::CoUninitialize();
 }

@@ -22,24 +22,47 @@ public:
     CEngineSession(const CEngineSession&) = delete;
     CEngineSession& operator=(const CEngineSession&) = delete;
 
-    // The steps before the command line is read: the structured-exception
-    // translator (for the calling thread too), the native registry services,
-    // COM for the calling thread, the installation description (empty path:
-    // "Sanquor.cts" beside the program), the settings key, the data folder
-    // and the language code. Throws a CMessageException whose text is what
-    // the program shows, kCorruptInstallationText for a missing or broken
-    // description; anything that ran before is undone by Shutdown.
+    // The steps before the command line is read, in their order: BindPlatform,
+    // StartCom, LoadInstallationDescription, ReadLanguage.
     void StartFoundation(const std::wstring& installationFile = {});
 
-    // The steps after the command line: the debugging log when the per-user
-    // setting asks for one (the setting is then deleted: one run only), the
-    // old failed-repairs list, the language file, the scan log folder, the
-    // exclusion lists and the scan category table.
+    // The structured-exception translator (for the calling thread too) and
+    // the native registry services.
+    void BindPlatform();
+    // COM for the calling thread (single-threaded apartment). Throws
+    // CErrorCodeException with the HRESULT.
+    void StartCom();
+    // The installation description (empty path: "Sanquor.cts" beside the
+    // program), the settings key and the data folder. Throws a
+    // CMessageException with kCorruptInstallationText when it is missing or
+    // broken.
+    void LoadInstallationDescription(const std::wstring& installationFile = {});
+    // The user's language code (machine, then user setting).
+    void ReadLanguage();
+
+    // The steps after the command line, in their order:
+    // OpenRequestedDebuggingLog, ConsumeDebuggingLogRequest,
+    // DiscardOldFailedList, LoadLanguageFile, StartScanEngine.
     void StartServices();
 
-    // Writes pending ignore-list changes, stops the scan log writer, closes
-    // the debugging log and leaves COM.
+    // Opens the debugging log when the per-user setting asks for one. A file
+    // that cannot be made is a warning, not a failure.
+    void OpenRequestedDebuggingLog();
+    // Deletes the per-user request, so that logging lasts one run.
+    void ConsumeDebuggingLogRequest();
+    // Failed-repairs entries of earlier versions are dropped once.
+    void DiscardOldFailedList();
+    // The language file of the language code.
+    void LoadLanguageFile();
+    // The scan log folder, the exclusion lists and the scan category table.
+    void StartScanEngine();
+
+    // Shutdown's steps, each done once: StopScanEngine (pending ignore-list
+    // changes written, scan log writer stopped), StopDebuggingLog, StopCom.
     void Shutdown();
+    void StopScanEngine();
+    void StopDebuggingLog();
+    void StopCom();
 
     const std::wstring& LanguageCode() const noexcept { return m_languageCode; }
     // What went wrong without stopping the start-up (a debugging log that
@@ -47,12 +70,10 @@ public:
     const std::vector<std::wstring>& Warnings() const noexcept { return m_warnings; }
 
 private:
-    void OpenRequestedDebuggingLog();
-    void DiscardOldFailedList();
-
     std::unique_ptr<CStructuredExceptionScope> m_translateScope;
     bool m_comInitialized = false;
-    bool m_started = false;
+    bool m_scanEngineStarted = false;
+    bool m_debuggingLogOpen = false; // closed by StopDebuggingLog
     std::wstring m_languageCode;
     std::vector<std::wstring> m_warnings;
 };

@@ -38,7 +38,7 @@ CInstallation& Installation()
     return installation;
 }
 
-std::wstring ModuleFolder()
+std::wstring ProgramFilePath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -47,10 +47,15 @@ std::wstring ModuleFolder()
             return {};
         if (n < path.size()) {
             path.resize(n);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring ModuleFolder()
+{
+    const std::wstring path = ProgramFilePath();
     size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }

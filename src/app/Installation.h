@@ -24,7 +24,8 @@ struct CInstallation {
 // The process-wide installation description. ProgramFolder is set on first use.
 CInstallation& Installation();
 
-// The folder of the running program's file.
+// The running program's file, and its folder.
+std::wstring ProgramFilePath();
 std::wstring ModuleFolder();
 
 // Reads the installation description at path into Installation() and

@@ -116,3 +116,34 @@ std::wstring Join(const std::vector<std::wstring>& parts, std::wstring_view sepa
     }
     return out;
 }
+
+std::wstring QuoteArgument(std::wstring_view arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
+        return std::wstring(arg);
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // Before the closing quote every backslash is doubled.
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+std::wstring JoinArguments(const std::vector<std::wstring>& args)
+{
+    std::wstring line;
+    for (const std::wstring& arg : args) {
+        if (!line.empty())
+            line += L' ';
+        line += QuoteArgument(arg);
+    }
+    return line;
+}

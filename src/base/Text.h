@@ -20,3 +20,8 @@ std::wstring ToLower(std::wstring_view text);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 std::wstring Trim(std::wstring_view text, std::wstring_view chars = L" \t\r\n");
 std::wstring Join(const std::vector<std::wstring>& parts, std::wstring_view separator);
+// One argument of a command line, quoted so that CommandLineToArgvW and the C
+// runtime give it back unchanged (backslashes doubled only before a quote).
+std::wstring QuoteArgument(std::wstring_view arg);
+// The arguments quoted and joined with single spaces.
+std::wstring JoinArguments(const std::vector<std::wstring>& args);

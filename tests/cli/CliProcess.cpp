@@ -9,41 +9,6 @@ namespace {
 
 constexpr DWORD kPatienceMs = 10 * 60 * 1000; // only guards against a hang
 
-// A folder of the build tree as Windows sees it: under Wine the tree lies on no drive.
-std::wstring BuildTreePath(const char* hostPath)
-{
-    using ToDosName = WCHAR*(CDECL*)(LPCSTR);
-    auto toDos = reinterpret_cast<ToDosName>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
-    if (toDos != nullptr) {
-        if (WCHAR* dosName = toDos(hostPath)) {
-            std::wstring path = dosName;
-            ::HeapFree(::GetProcessHeap(), 0, dosName);
-            return path;
-        }
-    }
-    return FromUtf8(hostPath);
-}
-
-std::wstring Quote(const std::wstring& arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return arg;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 UniqueHandle CaptureFile(const std::wstring& path)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -64,6 +29,21 @@ std::string ReadAll(HANDLE file)
 }
 
 } // namespace
+
+std::wstring BuildTreePath(const char* hostPath)
+{
+    using ToDosName = WCHAR*(CDECL*)(LPCSTR);
+    auto toDos = reinterpret_cast<ToDosName>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    if (toDos != nullptr) {
+        if (WCHAR* dosName = toDos(hostPath)) {
+            std::wstring path = dosName;
+            ::HeapFree(::GetProcessHeap(), 0, dosName);
+            return path;
+        }
+    }
+    return FromUtf8(hostPath);
+}
 
 bool CopyTree(const std::wstring& from, const std::wstring& to)
 {
@@ -116,9 +96,9 @@ CliRun RunProgram(const std::wstring& program, const std::vector<std::wstring>& 
     UniqueHandle err = CaptureFile(base + L".err");
     EXPECT_TRUE(out && err);
 
-    std::wstring commandLine = Quote(program);
+    std::wstring commandLine = QuoteArgument(program);
     for (const std::wstring& arg : args)
-        commandLine += L" " + Quote(arg);
+        commandLine += L" " + QuoteArgument(arg);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

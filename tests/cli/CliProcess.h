@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// A folder of the build tree as Windows sees it: under Wine the tree lies on no drive.
+std::wstring BuildTreePath(const char* hostPath);
+
 // The installable folder of this build (dist/), copied to a folder of the
 // prefix's drive C: so that the program runs from a drive path as when
 // installed. Copied once per test program; returns the copy's folder.
