@@ -394,9 +394,17 @@ TEST_F(KelvaneCmdEndToEnd, ScanRepairRescanAndRestore)
     ASSERT_FALSE(listed["backups"].items.empty());
     EXPECT_EQ(listed["backups"].items[0]["name"].string, backup);
 
+    // Meanwhile something has made the repaired sound key again, spelled as
+    // the scanner names it: the restore gives it back its stored spelling.
+    planted.Value(HKEY_CURRENT_USER, std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.CURRENT", L"",
+                  kMissing + L"\\ding.wav");
+
     CliRun restore = RunCli({L"restore", L"--latest"});
     EXPECT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
-    EXPECT_EQ(restore.out, "Restored " + ToUtf8(backup) + ".\n");
+    EXPECT_EQ(restore.out.rfind("Restored " + ToUtf8(backup) + ".\n  Renamed to the backup's spelling: RegKey:", 0), 0u)
+        << restore.out;
+    EXPECT_NE(restore.out.find("\\CliE2EApp\\CliE2EEvent\\.current (was .CURRENT)\n"), std::string::npos)
+        << restore.out;
     EXPECT_EQ(DumpScannedPlaces(), before);
 }
 
