@@ -168,8 +168,9 @@ void CheckValues(const ExpectedKey& key, const CNtRegKey* opened, std::vector<Fi
     }
 }
 
-// Parents come before their subkeys (a path sorts before the paths it
-// begins), so a key is renamed before the keys below it are looked at.
+// In the state's order parents come before their subkeys (a path sorts
+// before the paths it begins), so a key is renamed before the keys below it;
+// a copied tree keeps their names, so their findings stay true.
 std::vector<Finding> Examine(const ExpectedState& state)
 {
     std::vector<Finding> findings;

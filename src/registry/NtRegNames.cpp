@@ -48,18 +48,10 @@ NTSTATUS FetchName(size_t nameLengthOffset, ULONG nameOffset, std::wstring& name
 NTSTATUS QueryKeyName(const CNtRegKey& key, std::wstring& name)
 {
     auto& api = NtRegistry();
-    NTSTATUS status = FetchName(offsetof(KEY_BASIC_INFORMATION, NameLength), kKeyBasicFixedSize, name,
-                                [&](void* record, ULONG size, ULONG* result) {
-                                    return api.NtQueryKey(key.Handle(), KeyBasicInformation, record, size, result);
-                                });
-    // Some implementations answer with the full object path; a key name
-    // never holds a backslash, so the last segment is the name.
-    if (status == STATUS_SUCCESS) {
-        size_t separator = name.rfind(L'\\');
-        if (separator != std::wstring::npos)
-            name.erase(0, separator + 1);
-    }
-    return status;
+    return FetchName(offsetof(KEY_BASIC_INFORMATION, NameLength), kKeyBasicFixedSize, name,
+                     [&](void* record, ULONG size, ULONG* result) {
+                         return api.NtQueryKey(key.Handle(), KeyBasicInformation, record, size, result);
+                     });
 }
 
 NTSTATUS EnumValueName(const CNtRegKey& key, ULONG index, std::wstring& name)
