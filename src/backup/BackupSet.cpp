@@ -225,7 +225,9 @@ ResultPair BackupSet::ExportKey(std::wstring_view keyPath, CLogBatch* parent)
         if (status != STATUS_SUCCESS && status != STATUS_OBJECT_NAME_NOT_FOUND)
             throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
         if (status == STATUS_SUCCESS) {
-            ResultPair walked = ExportTree(*file, key, path, batch.get());
+            // Subkeys come with their stored names from the walk; the key
+            // itself and the keys above it are spelled here.
+            ResultPair walked = ExportTree(*file, key, StoredKeyPath(path), batch.get());
             if (walked.code != 0) {
                 LogFailure(batch.get(), L"export failed");
                 return walked; // the transaction goes uncommitted
@@ -293,8 +295,12 @@ ResultPair BackupSet::DeleteRegistryValue(std::wstring_view keyPath, std::wstrin
         if (status != STATUS_SUCCESS)
             throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
         if (file) {
-            file->SetKey(CanonicalKeyPath(keyPath));
-            file->ExportValue(key, valueName);
+            std::wstring storedName;
+            status = StoredValueName(key, valueName, storedName);
+            if (status != STATUS_SUCCESS)
+                throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
+            file->SetKey(StoredKeyPath(keyPath));
+            file->ExportValue(key, storedName);
             // The record reaches the file before the value goes: a write that
             // fails afterwards could no longer be undone.
             transaction->Commit();
@@ -345,7 +351,7 @@ void BackupSet::EndBackup()
         auto& queue = FailedListRemovals();
         try {
             for (const auto& [keyPath, names] : queue) {
-                m_regFile->SetKey(keyPath);
+                m_regFile->SetKey(StoredKeyPath(keyPath));
                 for (const std::wstring& name : names)
                     m_regFile->DeleteValue(name);
             }

@@ -1,9 +1,12 @@
 #include "backup/RegFileApply.h"
 #include "backup/KeyDeletion.h"
 #include "backup/KeyPaths.h"
+#include "backup/KeyRespelling.h"
+#include "backup/KeyTree.h"
 #include "base/Text.h"
 #include "logs/LoggingExceptions.h"
-#include <cstring>
+#include "registry/NtRegNames.h"
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -76,48 +79,9 @@ ExpectedState BuildExpectedState(const std::vector<RegFileRecord>& records)
     return state;
 }
 
-// The value's type and exact bytes.
-NTSTATUS ReadRawValue(const CNtRegKey& key, const std::wstring& name, ULONG& type, std::vector<BYTE>& data)
-{
-    UNICODE_STRING us;
-    NTSTATUS status = MakeCountedString(name, us);
-    if (status != STATUS_SUCCESS)
-        return status;
-    std::vector<BYTE> record(512);
-    ULONG result = 0;
-    for (;;) {
-        status = NtRegistry().NtQueryValueKey(key.Handle(), &us, KeyValuePartialInformation, record.data(),
-                                              static_cast<ULONG>(record.size()), &result);
-        if (!IsBufferShortStatus(status) || result <= record.size())
-            break;
-        record.resize(result);
-    }
-    if (status != STATUS_SUCCESS)
-        return status;
-    ULONG length = 0;
-    std::memcpy(&type, record.data() + offsetof(KEY_VALUE_PARTIAL_INFORMATION, Type), sizeof type);
-    std::memcpy(&length, record.data() + offsetof(KEY_VALUE_PARTIAL_INFORMATION, DataLength), sizeof length);
-    length = std::min<ULONG>(length, static_cast<ULONG>(record.size() - kValuePartialFixedSize));
-    data.assign(record.begin() + kValuePartialFixedSize, record.begin() + kValuePartialFixedSize + length);
-    return STATUS_SUCCESS;
-}
-
 std::wstring ValueText(const std::wstring& path, const std::wstring& name)
 {
     return L"RegValue:" + path + L"\\[" + name + L"]";
-}
-
-void CheckValues(const ExpectedKey& key, const CNtRegKey* opened, std::vector<std::wstring>& missing)
-{
-    for (const auto& [upperName, value] : key.values) {
-        ULONG type = 0;
-        std::vector<BYTE> data;
-        NTSTATUS status = opened ? ReadRawValue(*opened, value.name, type, data) : STATUS_OBJECT_NAME_NOT_FOUND;
-        if (value.present && (status != STATUS_SUCCESS || type != value.type || data != value.data))
-            missing.push_back(ValueText(key.path, value.name));
-        else if (!value.present && status != STATUS_OBJECT_NAME_NOT_FOUND)
-            missing.push_back(ValueText(key.path, value.name) + L" (not removed)");
-    }
 }
 
 // A key that cannot be opened because it, or a key above it, is missing.
@@ -126,12 +90,91 @@ bool IsMissing(NTSTATUS status)
     return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND;
 }
 
-} // namespace
+// One way in which the registry differs from the records.
+struct Finding {
+    enum Kind { KeyMissing, KeyNotRemoved, KeyMisspelled, ValueMissing, ValueNotRemoved, ValueMisspelled };
+    Kind kind;
+    const ExpectedKey* key;
+    const ExpectedValue* value; // value findings only
+    std::wstring stored;        // misspellings: the registry's spelling
+};
 
-std::vector<std::wstring> FindUnrestoredEntries(const std::vector<RegFileRecord>& records)
+std::wstring Describe(const Finding& f)
 {
-    std::vector<std::wstring> missing;
-    for (const auto& [upper, key] : BuildExpectedState(records)) {
+    switch (f.kind) {
+    case Finding::KeyMissing:
+        return L"RegKey:" + f.key->path;
+    case Finding::KeyNotRemoved:
+        return L"RegKey:" + f.key->path + L" (not removed)";
+    case Finding::KeyMisspelled:
+        return L"RegKey:" + f.key->path + L" (spelled " + f.stored + L")";
+    case Finding::ValueMissing:
+        return ValueText(f.key->path, f.value->name);
+    case Finding::ValueNotRemoved:
+        return ValueText(f.key->path, f.value->name) + L" (not removed)";
+    case Finding::ValueMisspelled:
+        break;
+    }
+    return ValueText(f.key->path, f.value->name) + L" (spelled " + f.stored + L")";
+}
+
+std::wstring_view LeafName(std::wstring_view path)
+{
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
+std::wstring_view ParentPath(std::wstring_view path)
+{
+    size_t separator = path.rfind(L'\\');
+    return separator == std::wstring_view::npos ? std::wstring_view{} : path.substr(0, separator);
+}
+
+// The stored name of the opened key; the name as given when it cannot be told.
+std::wstring StoredLeaf(const ExpectedKey& key, const CNtRegKey& opened)
+{
+    CNtRegKey parent;
+    OpenKeyExact(ParentPath(key.path), KEY_READ, parent);
+    return StoredSubKeyName(parent, opened, LeafName(key.path));
+}
+
+std::vector<std::wstring> StoredValueNames(const CNtRegKey& key)
+{
+    std::vector<std::wstring> names;
+    std::wstring name;
+    for (ULONG index = 0; EnumValueName(key, index, name) == STATUS_SUCCESS; ++index)
+        names.push_back(name);
+    return names;
+}
+
+void CheckValues(const ExpectedKey& key, const CNtRegKey* opened, std::vector<Finding>& out)
+{
+    std::vector<std::wstring> stored;
+    if (opened && !key.values.empty())
+        stored = StoredValueNames(*opened);
+    for (const auto& [upperName, value] : key.values) {
+        RawRegValue actual;
+        NTSTATUS status = opened ? ReadRawValue(*opened, value.name, actual) : STATUS_OBJECT_NAME_NOT_FOUND;
+        if (!value.present) {
+            if (status != STATUS_OBJECT_NAME_NOT_FOUND)
+                out.push_back(Finding{Finding::ValueNotRemoved, &key, &value, {}});
+            continue;
+        }
+        auto spelled = std::find_if(stored.begin(), stored.end(),
+                                    [&](const std::wstring& s) { return EqualsNoCase(s, value.name); });
+        if (status == STATUS_SUCCESS && spelled != stored.end() && *spelled != value.name)
+            out.push_back(Finding{Finding::ValueMisspelled, &key, &value, *spelled});
+        else if (status != STATUS_SUCCESS || actual.type != value.type || actual.data != value.data)
+            out.push_back(Finding{Finding::ValueMissing, &key, &value, {}});
+    }
+}
+
+// In the state's order parents come before their subkeys (a path sorts
+// before the paths it begins), so a key is renamed before the keys below it;
+// a copied tree keeps their names, so their findings stay true.
+std::vector<Finding> Examine(const ExpectedState& state)
+{
+    std::vector<Finding> findings;
+    for (const auto& [upper, key] : state) {
         CNtRegKey opened;
         NTSTATUS status;
         try {
@@ -141,14 +184,84 @@ std::vector<std::wstring> FindUnrestoredEntries(const std::vector<RegFileRecord>
         }
         if (!key.present) {
             if (!IsMissing(status))
-                missing.push_back(L"RegKey:" + key.path + L" (not removed)");
+                findings.push_back(Finding{Finding::KeyNotRemoved, &key, nullptr, {}});
             continue;
         }
-        if (status != STATUS_SUCCESS)
-            missing.push_back(L"RegKey:" + key.path);
-        CheckValues(key, status == STATUS_SUCCESS ? &opened : nullptr, missing);
+        if (status != STATUS_SUCCESS) {
+            findings.push_back(Finding{Finding::KeyMissing, &key, nullptr, {}});
+        } else if (!SplitPath(key.path).relative.empty()) {
+            std::wstring stored = StoredLeaf(key, opened);
+            if (stored != LeafName(key.path))
+                findings.push_back(Finding{Finding::KeyMisspelled, &key, nullptr, stored});
+        }
+        CheckValues(key, status == STATUS_SUCCESS ? &opened : nullptr, findings);
     }
+    return findings;
+}
+
+// Makes the value again under the records' spelling with the records' data;
+// the value as it was comes back when that fails.
+void RespellValue(const Finding& f)
+{
+    CNtRegKey key;
+    NTSTATUS status = OpenKeyExact(f.key->path, KEY_ALL_ACCESS, key);
+    RawRegValue old;
+    if (status == STATUS_SUCCESS)
+        status = ReadRawValue(key, f.stored, old);
+    if (status == STATUS_SUCCESS)
+        status = key.DeleteValue(f.stored);
+    if (status != STATUS_SUCCESS)
+        throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
+    const ExpectedValue& value = *f.value;
+    status = key.SetValue(value.name, value.type, value.data.data(), static_cast<ULONG>(value.data.size()));
+    if (status != STATUS_SUCCESS) {
+        key.SetValue(f.stored, old.type, old.data.data(), static_cast<ULONG>(old.data.size()));
+        throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
+    }
+}
+
+void RespellKeyOf(const Finding& f, CLogBatch* batch)
+{
+    CNtRegKey parent;
+    NTSTATUS status = OpenKeyExact(ParentPath(f.key->path), KEY_ALL_ACCESS, parent);
+    if (status != STATUS_SUCCESS)
+        throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_NTSTATUS);
+    RespellKey(parent, f.stored, LeafName(f.key->path), batch);
+}
+
+} // namespace
+
+std::vector<std::wstring> FindUnrestoredEntries(const std::vector<RegFileRecord>& records)
+{
+    const ExpectedState state = BuildExpectedState(records);
+    std::vector<std::wstring> missing;
+    for (const Finding& f : Examine(state))
+        missing.push_back(Describe(f));
     return missing;
+}
+
+std::vector<std::wstring> CorrectSpellings(const std::vector<RegFileRecord>& records, CLogBatch* batch)
+{
+    const ExpectedState state = BuildExpectedState(records);
+    std::vector<std::wstring> renamed;
+    for (const Finding& f : Examine(state)) {
+        if (f.kind != Finding::KeyMisspelled && f.kind != Finding::ValueMisspelled)
+            continue;
+        try {
+            if (f.kind == Finding::KeyMisspelled)
+                RespellKeyOf(f, batch);
+            else
+                RespellValue(f);
+            std::wstring text = (f.kind == Finding::KeyMisspelled ? L"RegKey:" + f.key->path
+                                                                   : ValueText(f.key->path, f.value->name)) +
+                                L" (was " + f.stored + L")";
+            LogInfo(batch, L"renamed " + text);
+            renamed.push_back(std::move(text));
+        } catch (const CException&) {
+            LogCaughtException(batch, L"renaming " + Describe(f));
+        }
+    }
+    return renamed;
 }
 
 void ApplyRegFileRecords(const std::vector<RegFileRecord>& records, CLogBatch* batch)

@@ -145,6 +145,7 @@ void RestoreRegistry(const std::wstring& regFile, CLogBatch* batch, RestoreOutco
         if (!missing.empty()) {
             LogInfo(batch, FormatText(L"%u entries not imported by the registry editor; applying the file",
                                       unsigned(missing.size())));
+            outcome.renamed = CorrectSpellings(records, batch);
             ApplyRegFileRecords(records, batch);
             missing = FindUnrestoredEntries(records);
         }

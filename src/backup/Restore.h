@@ -30,12 +30,17 @@ struct RestoreOutcome {
     // What could not be restored ("RegKey:...", "RegValue:...", "File:...",
     // or the reason a file could not be read). Empty: everything is back.
     std::vector<std::wstring> notRestored;
+    // Keys and values that were found under another spelling of their name
+    // and were given the backup's ("RegKey:%s (was %s)", "RegValue:%s\[%s]
+    // (was %s)").
+    std::vector<std::wstring> renamed;
     bool Complete() const noexcept { return notRestored.empty(); }
 };
 
 // Hands the registry file to the registry editor, then checks that the
-// registry holds every key and value of the file exactly and applies the
-// file itself where it does not; moves the files back. The backup's files
+// registry holds every key and value of the file exactly (names spelled as
+// in the file) and applies the file itself where it does not, renaming what
+// exists under another spelling; moves the files back. The backup's files
 // are deleted only when everything was restored; otherwise the backup stays
 // listed, its move list keeps the files that did not move back, and the
 // outcome names what is missing.

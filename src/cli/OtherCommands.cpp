@@ -87,12 +87,14 @@ int RunRestoreCommand(const CliRequest& request, CliIo& io)
     for (const RestoredRow& restored : RestoreBackupsDownTo(folder, rows, chosen)) {
         if (restored.outcome.Complete()) {
             io.out.Line(L"Restored " + restored.name + L".");
-            continue;
+        } else {
+            complete = false;
+            io.err.Line(restored.name + L" was not restored completely; it stays in the list. Missing:");
+            for (const std::wstring& item : restored.outcome.notRestored)
+                io.err.Write("  " + ReadableText(item) + "\n");
         }
-        complete = false;
-        io.err.Line(restored.name + L" was not restored completely; it stays in the list. Missing:");
-        for (const std::wstring& item : restored.outcome.notRestored)
-            io.err.Write("  " + ReadableText(item) + "\n");
+        for (const std::wstring& item : restored.outcome.renamed)
+            io.out.Write("  Renamed to the backup's spelling: " + ReadableText(item) + "\n");
     }
     return complete ? kExitSuccess : kExitFailure;
 }

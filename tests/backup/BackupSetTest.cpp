@@ -198,7 +198,7 @@ TEST_F(BackupSetTest, DeleteRegistryValueBacksUpExactlyTheValue)
     auto records = CRegFileReader::ReadFile(set.RegFilePath());
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].keyPath, scratch.FullPath() + L"\\K");
-    EXPECT_EQ(records[1].name, L"ODD");
+    EXPECT_EQ(records[1].name, L"odd"); // the registry's spelling, not the caller's
     EXPECT_EQ(records[1].data, (std::vector<BYTE>{'a', 0, 'b'}));
 }
 
@@ -284,14 +284,17 @@ TEST_F(BackupSetTest, ABackupBegunTwiceInOneSecondCannotStart)
 
 TEST_F(BackupSetTest, EndingWritesTheQueuedFailedListRemovals)
 {
-    QueueFailedListRemoval(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\KVREG\\blocked\\FontErrors", L"-123");
-    QueueFailedListRemoval(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\KVREG\\blocked\\FontErrors", L"77");
+    // Keys are written in the registry's spelling as far as they exist.
+    scratch.CreateSubKey(L"KVREG\\blocked");
+    const std::wstring queued = scratch.FullPath() + L"\\kvreg\\BLOCKED\\FontErrors";
+    QueueFailedListRemoval(queued, L"-123");
+    QueueFailedListRemoval(queued, L"77");
     BackupSet set(BackupFolder());
     ASSERT_TRUE(set.BeginBackup());
     set.EndBackup();
     EXPECT_EQ(ReadUtf16File(set.RegFilePath()),
               L"\xFEFFWindows Registry Editor Version 5.00\r\n"
-              L"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\KVREG\\blocked\\FontErrors]\r\n\"-123\"=-\r\n\"77\"=-\r\n");
+              L"\r\n[" + scratch.FullPath() + L"\\KVREG\\blocked\\FontErrors]\r\n\"-123\"=-\r\n\"77\"=-\r\n");
 
     // The queue is empty afterwards.
     BackupSet next(BackupFolder());

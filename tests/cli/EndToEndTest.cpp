@@ -126,7 +126,9 @@ std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name
 }
 
 // Every key and value below a key, in a fixed order, data in hex: what an
-// export holds, comparable before and after.
+// export holds, comparable before and after. Names are compared with their
+// case: a restore that gives a name back in another spelling has not
+// restored it.
 void Dump(HKEY root, const std::wstring& path, std::wstring& out)
 {
     UniqueRegKey key;
@@ -276,15 +278,17 @@ protected:
         planted.Value(HKEY_LOCAL_MACHINE, kHelp, L"clie2e.hlp", kMissing + L"\\help");
         planted.Value(HKEY_LOCAL_MACHINE, kHelp, L"clie2e_here.hlp", kPresent);
 
-        const std::wstring soundKey = std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.Current";
+        // Stored in lower case, as some hives hold them: the scanner names
+        // them ".Current" and ".Default", the restore must not.
+        const std::wstring soundKey = std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.current";
         planted.Value(HKEY_CURRENT_USER, soundKey, L"", kMissing + L"\\ding.wav");
-        planted.Value(HKEY_CURRENT_USER, std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.Default", L"",
+        planted.Value(HKEY_CURRENT_USER, std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.default", L"",
                       L"");
 
         // COM: a class whose server is gone, a type library whose file is
         // gone, a ProgId naming a class that does not exist, an interface
         // naming a type library that does not exist.
-        const std::wstring deadClass = std::wstring(kClasses) + L"\\CLSID\\" + Guid(1);
+        const std::wstring deadClass = std::wstring(kClasses) + L"\\CLSID\\" + ToLower(Guid(1));
         planted.Value(HKEY_LOCAL_MACHINE, deadClass, L"", L"CliE2E dead class");
         planted.Value(HKEY_LOCAL_MACHINE, deadClass + L"\\InprocServer32", L"", kMissing + L"\\server.dll");
         const std::wstring deadLibrary = std::wstring(kClasses) + L"\\TypeLib\\" + Guid(2);
@@ -295,7 +299,7 @@ protected:
         planted.Value(HKEY_LOCAL_MACHINE, progId + L"\\CLSID", L"", Guid(3));
         const std::wstring deadInterface = std::wstring(kClasses) + L"\\Interface\\" + Guid(4);
         planted.Value(HKEY_LOCAL_MACHINE, deadInterface, L"", L"ICliE2E");
-        planted.Value(HKEY_LOCAL_MACHINE, deadInterface + L"\\TypeLib", L"", Guid(5));
+        planted.Value(HKEY_LOCAL_MACHINE, deadInterface + L"\\typelib", L"", Guid(5));
 
         return {
             Expect(5, HKEY_LOCAL_MACHINE, kHelp, L"clie2e.hlp", kMissing + L"\\help", L"0x00000000"),
@@ -303,7 +307,7 @@ protected:
             Expect(12, HKEY_LOCAL_MACHINE, deadClass, L"InprocServer32", kMissing + L"\\server.dll", L"0x05000221"),
             Expect(14, HKEY_LOCAL_MACHINE, deadLibrary, L"", L"", L"0x03000031"),
             Expect(10, HKEY_LOCAL_MACHINE, progId, L"CLSID", Guid(3), L"0x01000220"),
-            Expect(14, HKEY_LOCAL_MACHINE, deadInterface, L"TypeLib", Guid(5), L"0x04000121"),
+            Expect(14, HKEY_LOCAL_MACHINE, deadInterface, L"typelib", Guid(5), L"0x04000121"),
             Expect(4, HKEY_LOCAL_MACHINE, appKey, L"", kMissing + L"\\gone.exe", L"0x85000111"),
             Expect(1, HKEY_LOCAL_MACHINE, uninstallKey, L"UninstallString", ToLower(kMissing + L"\\Uninst.exe /S"),
                    L"0x82000011"),
@@ -390,9 +394,17 @@ TEST_F(KelvaneCmdEndToEnd, ScanRepairRescanAndRestore)
     ASSERT_FALSE(listed["backups"].items.empty());
     EXPECT_EQ(listed["backups"].items[0]["name"].string, backup);
 
+    // Meanwhile something has made the repaired sound key again, spelled as
+    // the scanner names it: the restore gives it back its stored spelling.
+    planted.Value(HKEY_CURRENT_USER, std::wstring(kSoundApps) + L"\\CliE2EApp\\CliE2EEvent\\.CURRENT", L"",
+                  kMissing + L"\\ding.wav");
+
     CliRun restore = RunCli({L"restore", L"--latest"});
     EXPECT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
-    EXPECT_EQ(restore.out, "Restored " + ToUtf8(backup) + ".\n");
+    EXPECT_EQ(restore.out.rfind("Restored " + ToUtf8(backup) + ".\n  Renamed to the backup's spelling: RegKey:", 0), 0u)
+        << restore.out;
+    EXPECT_NE(restore.out.find("\\CliE2EApp\\CliE2EEvent\\.current (was .CURRENT)\n"), std::string::npos)
+        << restore.out;
     EXPECT_EQ(DumpScannedPlaces(), before);
 }
 
