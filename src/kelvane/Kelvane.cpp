@@ -1,4 +1,5 @@
 // Kelvane.exe: the registry cleaner with its window.
+#include "app/ProgramTasks.h"
 #include "app/RegistryCleanerApp.h"
 #include "base/Unique.h"
 #include "ui/MainFrame.h"
@@ -17,15 +18,26 @@ std::vector<std::wstring> ProgramArguments()
     return std::vector<std::wstring>(args + (count > 0 ? 1 : 0), args + count);
 }
 
+// The one-shots and start-up steps that manage scheduled tasks use the
+// program's tasks in the Task Scheduler.
+ProgramTaskOperations SchedulerTaskOperations()
+{
+    return ProgramTaskOperations{
+        [](bool enabled) { SetStartupTask(enabled); },
+        [] { CreateSyncTask(); },
+        [](std::wstring_view pattern) { DeleteProgramTasks(pattern); },
+        [] { DeleteLegacyTask(); },
+        [] { DeleteSyncScheduledValues(); },
+    };
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     try {
         InstallMainFrameHooks(StartupHooks());
-        // The task scheduler's operations are not plugged in yet: the one-shots
-        // that need them end with code 3, start-up skips them with a log line.
-        CRegistryCleanerApp app(AppSeams{}, ProgramTaskOperations{});
+        CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         return app.Run(ProgramArguments());
     } catch (...) {
         return kAppExitFailure;
