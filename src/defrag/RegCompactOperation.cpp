@@ -174,6 +174,37 @@ std::wstring RootName(HKEY root)
     return root == HKEY_USERS ? L"HKEY_USERS" : L"HKEY_LOCAL_MACHINE";
 }
 
+// "HKEY_USERS\S-1-5-..." -> root and subkey; false for any other root.
+bool SplitHiveKey(const std::wstring& key, HKEY& root, std::wstring& subKey)
+{
+    for (HKEY candidate : {HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+        const std::wstring prefix = RootName(candidate) + L"\\";
+        if (key.size() > prefix.size() && StartsWithNoCase(key, prefix)) {
+            root = candidate;
+            subKey = key.substr(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OnOneVolume(std::initializer_list<std::wstring> paths)
+{
+    std::wstring first;
+    for (const std::wstring& path : paths) {
+        const std::wstring volume = VolumeOf(path);
+        if (volume.empty() || (!first.empty() && !EqualsNoCase(volume, first)))
+            return false;
+        first = volume;
+    }
+    return true;
+}
+
+std::wstring FolderOf(const std::wstring& file)
+{
+    return file.substr(0, file.rfind(L'\\') + 1);
+}
+
 std::wstring LocalTimeText()
 {
     SYSTEMTIME t{};
@@ -317,9 +348,7 @@ std::wstring CRegCompactOperation::CommitRefusal(const HiveEntry& entry)
         return L"the compacted copy is not a sound hive: " + copy.reason;
     if (copy.facts.minorVersion == 6)
         return L"a differencing hive is never replaced";
-    const std::wstring volume = VolumeOf(entry.DisplayFile());
-    if (volume.empty() || !EqualsNoCase(volume, VolumeOf(entry.CompactedFile)) ||
-        !EqualsNoCase(volume, VolumeOf(entry.OldHiveFile.substr(0, entry.OldHiveFile.rfind(L'\\') + 1))))
+    if (!OnOneVolume({entry.DisplayFile(), entry.CompactedFile, FolderOf(entry.OldHiveFile)}))
         return L"the copy, the hive and the old file are not on one volume";
     return {};
 }
@@ -353,6 +382,49 @@ size_t CRegCompactOperation::CommitHives(HiveList& list, CLogBatch* batch, const
         }
     }
     return replaced;
+}
+
+OldHiveRecord CRegCompactOperation::RestoreOldHive(int id, const std::wstring& oldHivesFolder)
+{
+    const std::vector<OldHiveRecord> index = ReadOldHivesIndex(oldHivesFolder);
+    const OldHiveRecord* found = nullptr;
+    for (const OldHiveRecord& record : index)
+        if (record.Id == id)
+            found = &record;
+    if (!found)
+        throw CMessageException(FormatText(L"No replaced hive has the number %d.", id));
+    HKEY root = nullptr;
+    std::wstring subKey;
+    if (!SplitHiveKey(found->Key, root, subKey))
+        throw CMessageException(L"The index names no hive key for number " + std::to_wstring(id) + L".");
+    const HiveCheckResult old = CheckHiveFile(found->OldHiveFile);
+    if (!old.Valid())
+        throw CMessageException(FormatText(L"The previous file %ls cannot be used: %ls", found->OldHiveFile.c_str(),
+                                           old.reason.c_str()));
+    std::unique_ptr<HiveList> privileges = EnableCompactPrivileges();
+    HiveEntry restored; // owns the copy until the system accepted it
+    restored.Root = root;
+    restored.SubKey = subKey;
+    restored.HiveFile = found->HiveFile;
+    restored.CompactedFile = MakeUniqueTempFileName();
+    if (!::CopyFileW(found->OldHiveFile.c_str(), restored.CompactedFile.c_str(), TRUE)) {
+        const DWORD error = ::GetLastError();
+        restored.CompactedFile.clear();
+        throw CErrorCodeException(error, ERRKIND_WIN32, L"copying the previous hive file");
+    }
+    int number = 0;
+    restored.OldHiveFile = TakeOldHiveFileName(oldHivesFolder, number, index);
+    if (!OnOneVolume({restored.HiveFile, restored.CompactedFile, oldHivesFolder}))
+        throw CMessageException(L"The hive, its copy and the OldHives folder are not on one volume.");
+    const LSTATUS status = CompactSystem().RegReplaceKeyW(root, subKey.c_str(), restored.CompactedFile.c_str(),
+                                                          restored.OldHiveFile.c_str());
+    if (status != ERROR_SUCCESS)
+        throw CErrorCodeException(static_cast<DWORD>(status), ERRKIND_WIN32,
+                                  L"While attempting to issue a RegReplaceKey call");
+    restored.Replaced = true;
+    AppendOldHivesIndex(oldHivesFolder, {OldHiveId(restored.OldHiveFile), LocalTimeText(), found->Key,
+                                         found->HiveFile, restored.OldHiveFile});
+    return *found;
 }
 
 bool CRegCompactOperation::RebootAfterCommit(const HiveList& list)

@@ -4,6 +4,7 @@
 // system at the next start, the previous files kept in the OldHives folder.
 #include "base/BaseThread.h"
 #include "base/WindowMessages.h"
+#include "defrag/OldHivesIndex.h"
 #include "logs/DebuggingLog.h"
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,14 @@ public:
     static size_t CommitHives(HiveList& list, CLogBatch* batch, const std::wstring& oldHivesFolder);
 
     static void DestroyHiveList(std::unique_ptr<HiveList>& list) { list.reset(); }
+
+    // Asks the system to put a replaced hive's previous file back at the next
+    // start: a copy of it takes the hive's place, and the file it displaces
+    // is kept under a fresh old name, recorded in the index like any other.
+    // The old file itself stays. Changes made to the hive since are lost.
+    // Throws CMessageException (unknown id, unusable file) or
+    // CErrorCodeException (privileges, copying, the system's refusal).
+    static OldHiveRecord RestoreOldHive(int id, const std::wstring& oldHivesFolder);
 
     // Restarts the machine when at least one hive was replaced; returns
     // whether the restart was requested.
