@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 
-enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog };
+enum class CliCommand {
+    Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
+    DefragAnalyze, DefragCompact, DefragHistory, DefragRestore,
+};
 
 struct CliRequest {
     CliCommand command = CliCommand::Help;
@@ -16,6 +19,8 @@ struct CliRequest {
     std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT
     int category = -1;          // ignore add
     std::wstring text;          // ignore add
+    bool restart = false;       // defrag compact
+    int hiveId = -1;            // defrag restore
 };
 
 // Throws CCommandLineError with a message for the user.

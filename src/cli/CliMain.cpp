@@ -22,6 +22,11 @@ int Dispatch(const CliRequest& request, CliIo& io)
         return RunIgnoreCommand(request, io);
     case CliCommand::DebugLog:
         return RunDebugLogCommand(request, io);
+    case CliCommand::DefragAnalyze:
+    case CliCommand::DefragCompact:
+    case CliCommand::DefragHistory:
+    case CliCommand::DefragRestore:
+        return RunDefragCommand(request, io);
     default:
         return kExitUsage;
     }

@@ -1,4 +1,5 @@
 #include "CompactSystemHook.h"
+#include "SeededHives.h"
 #include "HiveFixtures.h"
 #include "base/FileSystem.h"
 #include "base/Text.h"
@@ -16,46 +17,6 @@ using ::testing::HasSubstr;
 namespace {
 
 using Op = CRegCompactOperation;
-
-// Hive files on C: named by the machine's hive list for one test; the
-// hives' keys lie below a scratch key.
-class SeededHives {
-public:
-    SeededHives(const std::wstring& name, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> hives)
-        : m_keys(name, HKEY_LOCAL_MACHINE), m_dir(name)
-    {
-        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\hivelist", 0, nullptr, 0,
-                          KEY_SET_VALUE, nullptr, m_list.put(), nullptr);
-        for (const auto& [leaf, fixture] : hives) {
-            std::wstring data;
-            if (fixture) {
-                const std::wstring file = m_dir.Path() + L"\\" + leaf + L".hiv";
-                EXPECT_TRUE(CopyHiveFixture(fixture, file));
-                // As the system names it: the device of drive C:.
-                data = L"\\Device\\HarddiskVolume1" + file.substr(2);
-            } else {
-                data = L"\\Device\\NoSuchVolume7\\" + std::wstring(leaf) + L".hiv";
-            }
-            m_values.push_back(L"\\REGISTRY\\MACHINE\\" + m_keys.SubPath() + L"\\" + leaf);
-            ::RegSetValueExW(m_list.get(), m_values.back().c_str(), 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(data.c_str()),
-                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-        }
-    }
-    ~SeededHives()
-    {
-        for (const std::wstring& value : m_values)
-            ::RegDeleteValueW(m_list.get(), value.c_str());
-    }
-    std::wstring OldHives() const { return m_dir.Path() + L"\\OldHives"; }
-    const ScratchKey& Keys() const { return m_keys; }
-
-private:
-    ScratchKey m_keys;
-    ScratchDir m_dir;
-    UniqueRegKey m_list;
-    std::vector<std::wstring> m_values;
-};
 
 size_t TempCopies()
 {

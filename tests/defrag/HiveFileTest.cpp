@@ -24,7 +24,7 @@ void ExpectFacts(const HiveFileFacts& actual, const HiveFileFacts& expected)
 
 TEST(HiveFile, ReportsTheCountedNumbersOfEveryFixture)
 {
-    for (const wchar_t* name : {L"minimal.hiv", L"compact.hiv", L"sparse.hiv", L"bigdata.hiv"}) {
+    for (const wchar_t* name : {L"minimal.hiv", L"compact.hiv", L"sparse.hiv", L"bigdata.hiv", L"large.hiv"}) {
         SCOPED_TRACE(testing::Message() << "fixture " << ToUtf8(name));
         const HiveFileFacts expected = ExpectedHiveFacts(name);
         ASSERT_GT(expected.fileSize, 0u) << "fixture missing";

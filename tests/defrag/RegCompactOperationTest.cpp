@@ -1,8 +1,10 @@
 #include "CompactSystemHook.h"
 #include "HiveFixtures.h"
+#include "SeededHives.h"
 #include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/Unique.h"
+#include "common/BuildTree.h"
 #include "common/LogCapture.h"
 #include "common/Scratch.h"
 #include "defrag/OldHivesIndex.h"
@@ -21,35 +23,12 @@ namespace {
 using Op = CRegCompactOperation;
 using Texts = std::vector<std::wstring>;
 
-constexpr wchar_t kHiveListKey[] = L"SYSTEM\\CurrentControlSet\\Control\\hivelist";
 const std::wstring kMachineTests = L"\\REGISTRY\\MACHINE\\SOFTWARE\\KelvaneTests\\";
 
 LogBatchPtr TestBatch()
 {
     return CreateLogBatch(nullptr, L"defrag test");
 }
-
-// Values of the machine's hive list for one test, removed when it ends.
-class SeededHiveList {
-public:
-    explicit SeededHiveList(std::vector<std::pair<std::wstring, std::wstring>> values) : m_values(std::move(values))
-    {
-        ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kHiveListKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, m_key.put(),
-                          nullptr);
-        for (const auto& [name, data] : m_values)
-            ::RegSetValueExW(m_key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-    }
-    ~SeededHiveList()
-    {
-        for (const auto& value : m_values)
-            ::RegDeleteValueW(m_key.get(), value.first.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::wstring, std::wstring>> m_values;
-    UniqueRegKey m_key;
-};
 
 const Texts kCompactPrivilegesOn = {L"SeBackupPrivilege on", L"SeRestorePrivilege on", L"SeSecurityPrivilege on"};
 const Texts kCompactPrivilegesOff = {L"SeBackupPrivilege off", L"SeRestorePrivilege off", L"SeSecurityPrivilege off"};
@@ -260,6 +239,53 @@ TEST(CompactHiveThread, CancelDuringTheThirdOfSixHivesFinishesItAndStartsNoOther
     EXPECT_FALSE(::PathFileExistsW(recorder.Saves[0].c_str()));
     EXPECT_FALSE(::PathFileExistsW(recorder.Saves[2].c_str()));
     EXPECT_EQ(recorder.Privileges, Concat(kCompactPrivilegesOn, kCompactPrivilegesOff));
+}
+
+// Points the temporary folder somewhere else for one test.
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::wstring& folder)
+    {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t value[MAX_PATH] = {};
+            const DWORD n = ::GetEnvironmentVariableW(name, value, MAX_PATH);
+            m_saved.emplace_back(name, n > 0 && n < MAX_PATH ? std::wstring(value) : std::wstring());
+            ::SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~ScopedTempFolder()
+    {
+        for (const auto& [name, value] : m_saved)
+            ::SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> m_saved;
+};
+
+TEST(CompactHiveThread, WhenNoTemporaryNameIsFreeTheRunEndsBeforeTheFirstSave)
+{
+    LogCapture log;
+    CompactSystemRecorder recorder;
+    HiveSet hives(L"DefragNoNames");
+    for (const wchar_t* leaf : {L"H0", L"H1", L"H2"})
+        hives.Add(leaf);
+    ScopedTempFolder taken(BuildTreePath(KV_TAKEN_TEMP_NAMES_HOST));
+
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    TakeThreadMessages();
+    RecordingNotify notify(recorder.Saves);
+    Op::CCompactHiveThread worker(TestBatch().get(), *hives.list, &notify);
+    worker.SetNotifyTarget(::GetCurrentThreadId(), CBaseThread::kNotifyThread);
+    ASSERT_TRUE(worker.Start());
+    worker.Wait();
+
+    // Not a per-hive failure: the hives after it are not tried, and no end is reported.
+    EXPECT_EQ(TakeThreadMessages(), (Texts{L"804C 0 0", L"804D 0 0", L"done 0"}));
+    EXPECT_EQ(notify.calls, (Texts{L"started", L"before 0"}));
+    EXPECT_TRUE(recorder.Saves.empty());
+    EXPECT_THAT(ToUtf8(Join(log.Texts(LOGMSG_ERROR), L"\n")), HasSubstr("No unique filename could be found"));
 }
 
 TEST(CompactHive, AFailedSaveThrowsTheStatusAndEmptiesTheName)

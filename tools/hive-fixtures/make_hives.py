@@ -231,10 +231,11 @@ def sparse(h):
 
 def large(megabytes):
     def edit(h):
-        # About 1 KiB per key: 64-byte name records, four 200-byte values.
+        # About 1.2 KiB per key (a key record, four 200-byte values); small
+        # groups keep hivex's regrown subkey lists from filling the file.
         root = h.root()
-        per_group = 1000
-        groups = max(1, megabytes * 1024 // per_group)
+        per_group = 100
+        groups = max(1, megabytes * 1024 * 1024 // (per_group * 1300))
         for g in range(groups):
             group = h.node_add_child(root, "Group%04d" % g)
             grow(h, group, "Key", per_group, 4, bytes(range(200)))
