@@ -241,6 +241,22 @@ TEST(CompactHiveThread, CancelDuringTheThirdOfSixHivesFinishesItAndStartsNoOther
     EXPECT_EQ(recorder.Privileges, Concat(kCompactPrivilegesOn, kCompactPrivilegesOff));
 }
 
+TEST(CompactHiveThread, AnEmptyListGivesOnlyTheStartAndTheEnd)
+{
+    // Wine's hive list names no hives.
+    CompactSystemRecorder recorder;
+    auto list = Op::EnableCompactPrivileges();
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    TakeThreadMessages();
+    Op::CCompactHiveThread worker(TestBatch().get(), *list, nullptr);
+    worker.SetNotifyTarget(::GetCurrentThreadId(), CBaseThread::kNotifyThread);
+    ASSERT_TRUE(worker.Start());
+    worker.Wait();
+    EXPECT_EQ(TakeThreadMessages(), (Texts{L"804C 0 0", L"done 0"}));
+    EXPECT_TRUE(recorder.Saves.empty());
+}
+
 // Points the temporary folder somewhere else for one test.
 class ScopedTempFolder {
 public:
