@@ -9,7 +9,7 @@ packages=(
   wine wine64
   xvfb xdotool imagemagick
   googletest
-  python3
+  python3 python3-hivex
 )
 
 missing=()

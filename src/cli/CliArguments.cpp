@@ -10,6 +10,7 @@ namespace {
 const CommandLineOption kOptions[] = {
     {L"help", 0}, {L"?", 0},    {L"version", 0}, {L"category", 1},
     {L"json", 0}, {L"dry-run", 0}, {L"latest", 0},  {L"text", 1}, {L"all", 0},
+    {L"restart", 0},
 };
 
 // The rules of the program's own parser: the command and its arguments
@@ -33,6 +34,10 @@ const CommandInfo kCommands[] = {
     {L"ignore remove", CliCommand::IgnoreRemove, -1, {L"text"}},
     {L"debuglog", CliCommand::DebugLog, 1, {}},
     {L"schedule", CliCommand::Schedule, -1, {L"json", L"all"}},
+    {L"defrag analyze", CliCommand::DefragAnalyze, 0, {L"json"}},
+    {L"defrag compact", CliCommand::DefragCompact, 0, {L"restart"}},
+    {L"defrag history", CliCommand::DefragHistory, 0, {}},
+    {L"defrag restore", CliCommand::DefragRestore, -1, {}},
 };
 
 [[noreturn]] void Fail(const std::wstring& message)
@@ -67,6 +72,9 @@ const CommandInfo& FindCommand(const std::vector<std::wstring>& args, size_t& us
     if (!args.empty() && EqualsNoCase(args[0], L"ignore"))
         Fail(args.size() == 1 ? L"The command ignore needs list, add or remove."
                               : L"Unknown ignore command: " + args[1] + L" (use list, add or remove).");
+    if (!args.empty() && EqualsNoCase(args[0], L"defrag"))
+        Fail(args.size() == 1 ? L"The command defrag needs analyze, compact, history or restore."
+                              : L"Unknown defrag command: " + args[1] + L" (use analyze, compact, history or restore).");
     Fail(L"Unknown command: " + args[0]);
 }
 
@@ -114,6 +122,15 @@ void ReadIgnoreRemove(const CCommandLine& line, const std::vector<std::wstring>&
     if (rest.size() + line.Values(L"text").size() != 1)
         Fail(L"The command ignore remove needs the text of one entry (as an argument or with --text).");
     request.name = rest.empty() ? line.Values(L"text").front() : rest.front();
+}
+
+// The number of a replaced hive, as "defrag history" lists it.
+void ReadDefragRestore(const std::vector<std::wstring>& rest, CliRequest& request)
+{
+    if (rest.size() != 1 || rest.front().empty() || rest.front().size() > 9 ||
+        rest.front().find_first_not_of(L"0123456789") != std::wstring::npos)
+        Fail(L"The command defrag restore needs the number of one replaced hive (see defrag history).");
+    request.hiveId = std::stoi(rest.front());
 }
 
 void ReadIgnoreAdd(const CCommandLine& line, CliRequest& request)
@@ -197,6 +214,7 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
 
     request.json = line.Has(L"json");
     request.dryRun = line.Has(L"dry-run");
+    request.restart = line.Has(L"restart");
     request.categories = DefaultScanSelection();
     if (line.Has(L"category") && (info.command == CliCommand::Scan || info.command == CliCommand::Repair)) {
         request.categories = {};
@@ -222,6 +240,9 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
     case CliCommand::Schedule:
         request.all = line.Has(L"all");
         request.words = rest;
+        break;
+    case CliCommand::DefragRestore:
+        ReadDefragRestore(rest, request);
         break;
     default:
         break;
@@ -257,6 +278,17 @@ std::wstring CliUsageText()
         L"  schedule startup on|off\n"
         L"      Shows the program's scheduled tasks; adds a scheduled scan (WHEN below),\n"
         L"      removes schedule N of it or all of it; turns the run at log-on on or off.\n"
+        L"  defrag analyze [--json]\n"
+        L"      Measures what compacting the registry hives would save (exit 1 when it is\n"
+        L"      worth doing, 0 when not). Nothing is changed.\n"
+        L"  defrag compact [--restart]\n"
+        L"      Compacts the hives; the system swaps the copies in at the next restart,\n"
+        L"      keeping each previous file in the OldHives folder. --restart restarts\n"
+        L"      the machine at once when a hive was replaced.\n"
+        L"  defrag history\n"
+        L"      Lists the replaced hives with their numbers.\n"
+        L"  defrag restore ID\n"
+        L"      Puts a replaced hive's previous file back at the next restart.\n"
         L"  --help, --version\n"
         L"\n"
         L"LIST is a comma-separated list of category ids or names, or \"all\". Without\n"

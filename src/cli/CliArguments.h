@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog, Schedule };
+enum class CliCommand {
+    Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
+    DefragAnalyze, DefragCompact, DefragHistory, DefragRestore, Schedule,
+};
 
 struct CliRequest {
     CliCommand command = CliCommand::Help;
@@ -19,6 +22,8 @@ struct CliRequest {
     std::wstring text;          // ignore add
     bool all = false;           // schedule remove --all
     std::vector<std::wstring> words; // schedule: the sub-command and its arguments
+    bool restart = false;       // defrag compact
+    int hiveId = -1;            // defrag restore
 };
 
 // Throws CCommandLineError with a message for the user.

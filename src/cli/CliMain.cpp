@@ -24,6 +24,11 @@ int Dispatch(const CliRequest& request, CliIo& io)
         return RunDebugLogCommand(request, io);
     case CliCommand::Schedule:
         return RunScheduleCommand(request, io);
+    case CliCommand::DefragAnalyze:
+    case CliCommand::DefragCompact:
+    case CliCommand::DefragHistory:
+    case CliCommand::DefragRestore:
+        return RunDefragCommand(request, io);
     default:
         return kExitUsage;
     }

@@ -55,6 +55,12 @@ TEST(CliArguments, ReadsEachCommand)
     EXPECT_EQ(Parse({L"ignore", L"remove", L"gone.exe"}).name, L"gone.exe");
     EXPECT_EQ(Parse({L"ignore", L"remove", L"--text", L"-odd"}).name, L"-odd");
     EXPECT_EQ(Parse({L"debuglog", L"C:\\x.log"}).name, L"C:\\x.log");
+    EXPECT_TRUE(Parse({L"defrag", L"analyze", L"--json"}).json);
+    CliRequest compact = Parse({L"Defrag", L"COMPACT", L"/restart"});
+    EXPECT_EQ(compact.command, CliCommand::DefragCompact);
+    EXPECT_TRUE(compact.restart);
+    EXPECT_EQ(Parse({L"defrag", L"history"}).command, CliCommand::DefragHistory);
+    EXPECT_EQ(Parse({L"defrag", L"restore", L"12"}).hiveId, 12);
 
     EXPECT_EQ(Parse({L"--help"}).command, CliCommand::Help);
     EXPECT_EQ(Parse({L"scan", L"/?"}).command, CliCommand::Help);
@@ -101,6 +107,12 @@ TEST(CliArguments, RejectsWhatItCannotRun)
         {{L"ignore", L"add", L"--category", L"4", L"--text", L"a\r\n3"}, L"The text to ignore must not contain"},
         {{L"ignore", L"remove"}, L"The command ignore remove needs the text of one entry"},
         {{L"debuglog"}, L"The command debuglog needs the path of a debugging-log file."},
+        {{L"defrag"}, L"The command defrag needs analyze, compact, history or restore."},
+        {{L"defrag", L"shrink"}, L"Unknown defrag command: shrink"},
+        {{L"defrag", L"analyze", L"--restart"}, L"The option --restart does not apply to the command defrag analyze."},
+        {{L"defrag", L"restore"}, L"The command defrag restore needs the number of one replaced hive"},
+        {{L"defrag", L"restore", L"-3"}, L"Unrecognized parameter: -3"},
+        {{L"defrag", L"restore", L"x1"}, L"The command defrag restore needs the number of one replaced hive"},
         {{L"a", L"b", L"c", L"d"}, L"Only 3 arguments allowed. Unexpected argument: d"},
     };
     for (const Case& c : cases) {
