@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 
-enum class CliCommand { Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog };
+enum class CliCommand {
+    Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
+    StartupList, StartupDisable, StartupEnable,
+};
 
 struct CliRequest {
     CliCommand command = CliCommand::Help;
@@ -13,7 +16,7 @@ struct CliRequest {
     bool json = false;
     bool dryRun = false;        // repair
     bool latest = false;        // restore
-    std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT
+    std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT, startup ID
     int category = -1;          // ignore add
     std::wstring text;          // ignore add
 };

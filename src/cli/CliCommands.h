@@ -22,6 +22,7 @@ int RunBackupsCommand(const CliRequest& request, CliIo& io);
 int RunRestoreCommand(const CliRequest& request, CliIo& io);
 int RunIgnoreCommand(const CliRequest& request, CliIo& io);
 int RunDebugLogCommand(const CliRequest& request, CliIo& io);
+int RunStartupCommand(const CliRequest& request, CliIo& io);
 
 // The whole program after the process set-up: reads the arguments, starts
 // the engine (installationFile: see CEngineSession::StartFoundation), runs

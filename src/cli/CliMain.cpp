@@ -22,6 +22,10 @@ int Dispatch(const CliRequest& request, CliIo& io)
         return RunIgnoreCommand(request, io);
     case CliCommand::DebugLog:
         return RunDebugLogCommand(request, io);
+    case CliCommand::StartupList:
+    case CliCommand::StartupDisable:
+    case CliCommand::StartupEnable:
+        return RunStartupCommand(request, io);
     default:
         return kExitUsage;
     }
