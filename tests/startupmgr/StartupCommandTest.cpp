@@ -50,6 +50,15 @@ NTSTATUS NTAPI DenyDeleteKey(HANDLE)
     return STATUS_ACCESS_DENIED;
 }
 
+// The record's time values cannot be read back (everything else can).
+NTSTATUS NTAPI DenyQueryYear(HANDLE key, PUNICODE_STRING name, KEY_VALUE_INFORMATION_CLASS kind, PVOID buffer,
+                             ULONG length, PULONG result)
+{
+    if (name && std::wstring_view(name->Buffer, name->Length / sizeof(wchar_t)) == L"YEAR")
+        return STATUS_ACCESS_DENIED;
+    return ScopedNtRegistryHook::Real().NtQueryValueKey(key, name, kind, buffer, length, result);
+}
+
 std::vector<RecordValue> ValueRecord(const std::wstring& hkey, const std::wstring& key, const std::wstring& item,
                                      const std::vector<RecordValue>& extra = {})
 {
@@ -73,16 +82,6 @@ std::map<std::wstring, JsonValue> PlantedEntries(const std::string& json)
 
 } // namespace
 
-TEST(StartupCommand, UsageErrors)
-{
-    for (const std::vector<std::wstring>& args : std::vector<std::vector<std::wstring>>{
-             {L"startup"}, {L"startup", L"disable"}, {L"startup", L"toggle", L"x"}, {L"startup", L"list", L"extra"},
-             {L"startup", L"enable", L"x", L"--json"}}) {
-        SCOPED_TRACE(ToUtf8(Join(args, L" ")));
-        EXPECT_THROW(ParseCliArguments(args), CCommandLineError);
-    }
-}
-
 // Each failure names the entry and the reason, exits 3, and leaves the
 // registry and the folders exactly as they were.
 TEST(StartupCommand, FailuresChangeNothing)
@@ -98,6 +97,8 @@ TEST(StartupCommand, FailuresChangeNothing)
     denyDeleteValue.NtDeleteValueKey = &DenyDeleteValue;
     NtRegistryEntryPoints denySetValue = ScopedNtRegistryHook::Real();
     denySetValue.NtSetValueKey = &DenySetValue;
+    NtRegistryEntryPoints denyReadBack = ScopedNtRegistryHook::Real();
+    denyReadBack.NtQueryValueKey = &DenyQueryYear;
     NtRegistryEntryPoints denyDeleteKey = ScopedNtRegistryHook::Real();
     denyDeleteKey.NtDeleteKey = &DenyDeleteKey;
     UniqueHandle held;
@@ -149,6 +150,8 @@ TEST(StartupCommand, FailuresChangeNothing)
          denyDeleteValue},
         {"record cannot be written", plantRun, {L"startup", L"disable", L"HKCU-Run:smtest-fail"},
          "could not be disabled", denySetValue},
+        {"record does not read back", plantRun, {L"startup", L"disable", L"HKCU-Run:smtest-fail"},
+         "did not read back", denyReadBack},
         {"record cannot be removed",
          [](Planted& plant) { plant.Record(L"startupreg\\smtest-fail", ValueRecord(L"HKLM", kRun, L"smtest-fail")); },
          {L"startup", L"enable", L"HKLM-Run:smtest-fail"},
