@@ -3,6 +3,7 @@
 #include "app/StartupRegValueItem.h"
 #include "base/Clock.h"
 #include "base/FileSystem.h"
+#include "base/Unique.h"
 #include "logs/LoggingExceptions.h"
 #include "registry/DirIterator.h"
 #include "registry/DirStaticIterator.h"
@@ -202,30 +203,22 @@ void CStartupManager::Disable(Item& item)
 {
     if (!item.m_enabled || item.m_approved.disabled)
         return;
-    const SYSTEMTIME previousTime = item.m_disabledAt;
-    const std::wstring previousName = item.m_recordName;
     item.Refresh();
+    ScopeExit keepName([&item, name = item.m_recordName, time = item.m_disabledAt] {
+        item.m_recordName = name;
+        item.m_disabledAt = time;
+    });
     item.MakeUniqueName();
     item.m_disabledAt = LocalNow();
     CNtRegKey record;
-    try {
-        CreateStartupKey(HKEY_LOCAL_MACHINE, StorePath(item.GetRecordKey()), record);
-    } catch (...) {
-        item.m_disabledAt = previousTime;
-        item.m_recordName = previousName;
-        throw;
-    }
-    try {
-        item.WriteRecord(record);
-        if (!RecordReadsBack(record, item.RecordValues()))
-            throw CMessageException(L"the record " + item.GetRecordKey() + L" did not read back as written");
-        item.Disable();
-    } catch (...) {
-        record.DeleteKey();
-        item.m_disabledAt = previousTime;
-        item.m_recordName = previousName;
-        throw;
-    }
+    CreateStartupKey(HKEY_LOCAL_MACHINE, StorePath(item.GetRecordKey()), record);
+    ScopeExit removeRecord([&record] { record.DeleteKey(); });
+    item.WriteRecord(record);
+    if (!RecordReadsBack(record, item.RecordValues()))
+        throw CMessageException(L"the record " + item.GetRecordKey() + L" did not read back as written");
+    item.Disable();
+    removeRecord.Dismiss();
+    keepName.Dismiss();
     item.m_enabled = false;
 }
 
