@@ -228,6 +228,27 @@ TEST(StartupCommand, ListsAndChangesInProcess)
     EXPECT_NE(enabled.out.find("already enabled"), std::string::npos) << enabled.out;
 }
 
+TEST(StartupCommand, LeavesTaskManagersEntriesToIt)
+{
+    Planted plant;
+    BYTE off[12] = {0x03, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0, 0, 0xD0, 0x01};
+    plant.Text(HKLM, kRun, L"smtest-tm", L"C:\\SmTestPrograms\\a.exe");
+    plant.Raw(HKLM, std::wstring(kApproved) + L"\\Run", L"smtest-tm", REG_BINARY, off, sizeof off);
+    const StartupPicture before = TakeStartupPicture();
+
+    std::map<std::wstring, JsonValue> entries = PlantedEntries(RunStartup({L"startup", L"list", L"--json"}).out);
+    ASSERT_EQ(entries.count(L"HKLM-Run:smtest-tm"), 1u);
+    EXPECT_EQ(entries[L"HKLM-Run:smtest-tm"]["state"].string, L"disabledInTaskManager");
+    EXPECT_EQ(entries[L"HKLM-Run:smtest-tm"]["disabledAt"].string.substr(0, 3), L"201");
+    CommandRun disable = RunStartup({L"startup", L"disable", L"HKLM-Run:smtest-tm"});
+    EXPECT_EQ(disable.exitCode, 0);
+    EXPECT_NE(disable.out.find("already switched off in Task Manager"), std::string::npos) << disable.out;
+    CommandRun enable = RunStartup({L"startup", L"enable", L"HKLM-Run:smtest-tm"});
+    EXPECT_EQ(enable.exitCode, kExitFailure);
+    EXPECT_NE(enable.err.find("switch it on there"), std::string::npos) << enable.err;
+    EXPECT_EQ(before, TakeStartupPicture());
+}
+
 // With entries disabled, the startup scan judges their records by what they
 // start: nothing is reported until a program is deleted.
 TEST(StartupEndToEnd, ScanReportsOnlyRecordsWhoseProgramIsGone)
