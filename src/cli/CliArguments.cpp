@@ -38,6 +38,9 @@ const CommandInfo kCommands[] = {
     {L"defrag compact", CliCommand::DefragCompact, 0, {L"restart"}},
     {L"defrag history", CliCommand::DefragHistory, 0, {}},
     {L"defrag restore", CliCommand::DefragRestore, -1, {}},
+    {L"startup list", CliCommand::StartupList, 0, {L"json"}},
+    {L"startup disable", CliCommand::StartupDisable, 1, {}},
+    {L"startup enable", CliCommand::StartupEnable, 1, {}},
 };
 
 [[noreturn]] void Fail(const std::wstring& message)
@@ -75,6 +78,9 @@ const CommandInfo& FindCommand(const std::vector<std::wstring>& args, size_t& us
     if (!args.empty() && EqualsNoCase(args[0], L"defrag"))
         Fail(args.size() == 1 ? L"The command defrag needs analyze, compact, history or restore."
                               : L"Unknown defrag command: " + args[1] + L" (use analyze, compact, history or restore).");
+    if (!args.empty() && EqualsNoCase(args[0], L"startup"))
+        Fail(args.size() == 1 ? L"The command startup needs list, disable or enable."
+                              : L"Unknown startup command: " + args[1] + L" (use list, disable or enable).");
     Fail(L"Unknown command: " + args[0]);
 }
 
@@ -92,7 +98,9 @@ void CheckArgumentCount(const CommandInfo& info, size_t count)
 {
     if (info.arguments >= 0 && count != static_cast<size_t>(info.arguments)) {
         if (count < static_cast<size_t>(info.arguments))
-            Fail(std::wstring(L"The command ") + info.words + L" needs the path of a debugging-log file.");
+            Fail(std::wstring(L"The command ") + info.words +
+                 (info.command == CliCommand::DebugLog ? L" needs the path of a debugging-log file."
+                                                       : L" needs the ID of an entry (see KelvaneCmd startup list)."));
         Fail(std::wstring(L"Too many arguments for the command ") + info.words + L".");
     }
 }
@@ -235,6 +243,8 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
         ReadIgnoreRemove(line, rest, request);
         break;
     case CliCommand::DebugLog:
+    case CliCommand::StartupDisable:
+    case CliCommand::StartupEnable:
         request.name = rest.front();
         break;
     case CliCommand::Schedule:
@@ -289,6 +299,14 @@ std::wstring CliUsageText()
         L"      Lists the replaced hives with their numbers.\n"
         L"  defrag restore ID\n"
         L"      Puts a replaced hive's previous file back at the next restart.\n"
+        L"  startup list [--json]\n"
+        L"  startup disable ID\n"
+        L"  startup enable ID\n"
+        L"      Lists the programs Windows starts at logon, or disables or enables one.\n"
+        L"      ID is SOURCE:NAME as the list shows it (\"#2\" marks a second entry of one\n"
+        L"      name); SOURCE is HKCU-Run, HKCU-RunOnce, HKLM-Run, HKLM-RunOnce,\n"
+        L"      HKLM32-Run, HKLM32-RunOnce, Startup, CommonStartup or Other. A disabled\n"
+        L"      entry is kept as a record of the system configuration tool.\n"
         L"  --help, --version\n"
         L"\n"
         L"LIST is a comma-separated list of category ids or names, or \"all\". Without\n"

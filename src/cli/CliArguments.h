@@ -9,6 +9,7 @@
 enum class CliCommand {
     Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
     DefragAnalyze, DefragCompact, DefragHistory, DefragRestore, Schedule,
+    StartupList, StartupDisable, StartupEnable,
 };
 
 struct CliRequest {
@@ -17,7 +18,7 @@ struct CliRequest {
     bool json = false;
     bool dryRun = false;        // repair
     bool latest = false;        // restore
-    std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT
+    std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT, startup ID
     int category = -1;          // ignore add
     std::wstring text;          // ignore add
     bool all = false;           // schedule remove --all

@@ -25,6 +25,7 @@ int RunDebugLogCommand(const CliRequest& request, CliIo& io);
 int RunScheduleCommand(const CliRequest& request, CliIo& io);
 // defrag analyze, compact, history and restore.
 int RunDefragCommand(const CliRequest& request, CliIo& io);
+int RunStartupCommand(const CliRequest& request, CliIo& io);
 
 // The whole program after the process set-up: reads the arguments, starts
 // the engine (installationFile: see CEngineSession::StartFoundation), runs

@@ -29,6 +29,10 @@ int Dispatch(const CliRequest& request, CliIo& io)
     case CliCommand::DefragHistory:
     case CliCommand::DefragRestore:
         return RunDefragCommand(request, io);
+    case CliCommand::StartupList:
+    case CliCommand::StartupDisable:
+    case CliCommand::StartupEnable:
+        return RunStartupCommand(request, io);
     default:
         return kExitUsage;
     }

@@ -204,14 +204,28 @@ void ReadLinkInfo(CLinkStream& stream, CShellLinkInfo& info)
         info.linkInfoPath += block.Ansi(suffix);
 }
 
-void SkipStringData(CLinkStream& stream, DWORD flags)
+// The string data blocks in their order; only the arguments are kept.
+void ReadStringData(CLinkStream& stream, CShellLinkInfo& info)
 {
     using namespace ShellLinkFlags;
+    const DWORD flags = info.linkFlags;
     for (DWORD flag : {HasName, HasRelativePath, HasWorkingDir, HasArguments, HasIconLocation}) {
         if (!(flags & flag))
             continue;
         WORD count = stream.Read<WORD>();
-        stream.Skip((flags & IsUnicode) ? count * 2ull : count);
+        if (flag != HasArguments) {
+            stream.Skip((flags & IsUnicode) ? count * 2ull : count);
+        } else if (flags & IsUnicode) {
+            info.arguments.assign(count, L'\0');
+            stream.Read(info.arguments.data(), count * 2u);
+        } else {
+            std::string ansi(count, '\0');
+            stream.Read(ansi.data(), count);
+            info.arguments = FromAnsi(ansi.data(), ansi.size());
+        }
+        // Some writers count the terminating NUL.
+        if (flag == HasArguments)
+            info.arguments.resize(wcsnlen(info.arguments.c_str(), info.arguments.size()));
     }
 }
 
@@ -279,7 +293,7 @@ void ReadShellLink(IStream* stream, CShellLinkInfo& info)
         ReadIdList(link, info);
     if (info.linkFlags & ShellLinkFlags::HasLinkInfo)
         ReadLinkInfo(link, info);
-    SkipStringData(link, info.linkFlags);
+    ReadStringData(link, info);
     if (info.linkFlags & ShellLinkFlags::HasExpString)
         ReadEnvironmentBlock(link, info);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Reader of shell link (".lnk") files: only what is needed to tell where a
-// shortcut points. The format is the published Shell Link Binary File Format.
+// shortcut points and what it starts. The format is the published Shell Link Binary File Format.
 #include "base/Windows.h"
 #include <objidl.h>
 #include <string>
@@ -32,6 +32,8 @@ struct CShellLinkInfo {
     DWORD driveType = DRIVE_UNKNOWN;
     DWORD driveSerialNumber = 0;
     std::wstring volumeLabel;
+    // The command-line arguments the shortcut passes to its target.
+    std::wstring arguments;
 
     // The path the shortcut is judged by: id list, else link information,
     // else environment target.

@@ -62,6 +62,14 @@ TEST(CliArguments, ReadsEachCommand)
     EXPECT_EQ(Parse({L"defrag", L"history"}).command, CliCommand::DefragHistory);
     EXPECT_EQ(Parse({L"defrag", L"restore", L"12"}).hiveId, 12);
 
+    CliRequest list = Parse({L"Startup", L"LIST", L"--json"});
+    EXPECT_EQ(list.command, CliCommand::StartupList);
+    EXPECT_TRUE(list.json);
+    CliRequest disable = Parse({L"startup", L"disable", L"HKLM32-Run:Tray Helper#2"});
+    EXPECT_EQ(disable.command, CliCommand::StartupDisable);
+    EXPECT_EQ(disable.name, L"HKLM32-Run:Tray Helper#2");
+    EXPECT_EQ(Parse({L"startup", L"enable", L"Startup:a.lnk"}).command, CliCommand::StartupEnable);
+
     EXPECT_EQ(Parse({L"--help"}).command, CliCommand::Help);
     EXPECT_EQ(Parse({L"scan", L"/?"}).command, CliCommand::Help);
     EXPECT_EQ(Parse({L"--version"}).command, CliCommand::Version);
@@ -113,6 +121,11 @@ TEST(CliArguments, RejectsWhatItCannotRun)
         {{L"defrag", L"restore"}, L"The command defrag restore needs the number of one replaced hive"},
         {{L"defrag", L"restore", L"-3"}, L"Unrecognized parameter: -3"},
         {{L"defrag", L"restore", L"x1"}, L"The command defrag restore needs the number of one replaced hive"},
+        {{L"startup"}, L"The command startup needs list, disable or enable."},
+        {{L"startup", L"toggle", L"x"}, L"Unknown startup command: toggle"},
+        {{L"startup", L"disable"}, L"The command startup disable needs the ID of an entry"},
+        {{L"startup", L"list", L"extra"}, L"Too many arguments for the command startup list."},
+        {{L"startup", L"enable", L"x", L"--json"}, L"The option --json does not apply to the command startup enable."},
         {{L"a", L"b", L"c", L"d"}, L"Only 3 arguments allowed. Unexpected argument: d"},
     };
     for (const Case& c : cases) {

@@ -59,6 +59,7 @@ TEST(ShellLinkReader, ReadsWhatTheShellWrites)
     EXPECT_EQ(info.driveType, DWORD(DRIVE_FIXED));
     EXPECT_EQ(info.driveSerialNumber, VolumeSerial(L"C:\\"));
     EXPECT_TRUE(EqualsNoCase(info.Target(), target));
+    EXPECT_EQ(info.arguments, L"/tray --name \"x y\"");
 }
 
 TEST(ShellLinkReader, ReadsHandMadeLinks)
@@ -69,6 +70,7 @@ TEST(ShellLinkReader, ReadsHandMadeLinks)
         LinkBytes link;
         std::wstring idList, linkInfo, environment, label;
         DWORD driveType;
+        std::wstring arguments = L"";
     };
     auto header = [](DWORD flags) { return LinkHeader(flags); };
     LinkInfoFields unicodeInfo;
@@ -96,14 +98,15 @@ TEST(ShellLinkReader, ReadsHandMadeLinks)
                          .Append(CountedString(L"-x", true))
                          .Append(EnvironmentBlock("C:\\ansi.exe", L"%SystemDrive%\\Kv\\app.exe"))
                          .Append(TerminalBlock()),
-                     L"", L"", L"C:\\Kv\\app.exe", L"", DRIVE_UNKNOWN});
+                     L"", L"", L"C:\\Kv\\app.exe", L"", DRIVE_UNKNOWN, L"-x"});
     cases.push_back({"ansi environment target, ansi strings",
-                     header(HasExpString | HasWorkingDir | HasIconLocation)
+                     header(HasExpString | HasWorkingDir | HasArguments | HasIconLocation)
                          .Append(CountedString(L"C:\\dir", false))
+                         .Append(CountedString(L"/a \"b c\"", false))
                          .Append(CountedString(L"C:\\icon.ico", false))
                          .Append(EnvironmentBlock("%SystemRoot%\\app.exe", L""))
                          .Append(TerminalBlock()),
-                     L"", L"", L"C:\\windows\\app.exe", L"", DRIVE_UNKNOWN});
+                     L"", L"", L"C:\\windows\\app.exe", L"", DRIVE_UNKNOWN, L"/a \"b c\""});
     cases.push_back({"environment target preferred over the id list",
                      header(HasLinkTargetIDList | HasExpString | PreferEnvironmentPath)
                          .Append(IdListOf(L"C:\\KvOld\\x.exe"))
@@ -126,6 +129,7 @@ TEST(ShellLinkReader, ReadsHandMadeLinks)
         EXPECT_TRUE(EqualsNoCase(info.environmentTarget, c.environment)) << ToUtf8(info.environmentTarget);
         EXPECT_EQ(info.volumeLabel, c.label);
         EXPECT_EQ(info.driveType, c.driveType);
+        EXPECT_EQ(info.arguments, c.arguments);
     }
 }
 
