@@ -245,6 +245,8 @@ std::wstring CliUsageText()
         L"      (\"key\\value|data\") contain an entry's text is never reported again.\n"
         L"  debuglog FILE\n"
         L"      Prints a debugging-log file as an indented tree.\n"
+        L"  brand pack FOLDER FILE | brand list FILE | brand unpack FILE FOLDER\n"
+        L"      Builds, lists or unpacks a brand packet file (OEMData.pkt).\n"
         L"  --help, --version\n"
         L"\n"
         L"LIST is a comma-separated list of category ids or names, or \"all\". Without\n"

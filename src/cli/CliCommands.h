@@ -22,6 +22,8 @@ int RunBackupsCommand(const CliRequest& request, CliIo& io);
 int RunRestoreCommand(const CliRequest& request, CliIo& io);
 int RunIgnoreCommand(const CliRequest& request, CliIo& io);
 int RunDebugLogCommand(const CliRequest& request, CliIo& io);
+// brand pack|list|unpack: the arguments after "brand"; needs no engine.
+int RunBrandCommand(std::span<const std::wstring> args, CliIo& io);
 
 // The whole program after the process set-up: reads the arguments, starts
 // the engine (installationFile: see CEngineSession::StartFoundation), runs
