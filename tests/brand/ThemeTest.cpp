@@ -196,3 +196,35 @@ TEST(ThemeTest, AThemeFileInUtf16IsRead)
     EXPECT_TRUE(FAILED(theme.ParseThemeFile(dir.Path() + L"\\missing.xml")));
     EXPECT_EQ(theme.Elements().size(), 1u);
 }
+
+// The example theme brand makers start from reads as documented.
+TEST(ThemeTest, TheExampleThemeReadsAsItsCommentsSay)
+{
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC info = ::FindResourceW(module, MAKEINTRESOURCEW(1), L"EXAMPLETHEME");
+    ASSERT_NE(info, nullptr);
+    const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, info)));
+    CBrandDataXMLParser theme;
+    ParseOk(theme, std::string(data, ::SizeofResource(module, info)));
+    ASSERT_EQ(theme.Elements().size(), 7u);
+
+    LocationPath okButton;
+    okButton.Append(L"dlgAbout", L'/');
+    okButton.Append(L"btnOK", L'.');
+    struct Case {
+        const wchar_t* controlClass;
+        LocationPath path;
+        ThemeStates states;
+        long long color;
+    } cases[] = {
+        {L"label", OverviewLabel(), {}, 0x0000C0},
+        {L"label", OverviewLabel(), {L"disabled"}, 0x0000C0},
+        {L"button", okButton, {}, 0xE0FFFFFF},
+        {L"button", OverviewLabel(), {L"selected", L"has_focus"}, 0x4B0000},
+        {L"link_button", okButton, {L"mouse_over"}, 0x0080FF},
+        {L"link_button", okButton, {L"disabled"}, 0x808080},
+        {L"link_button", okButton, {}, 0x4B0000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorFor(theme, c.controlClass, c.path, c.states), c.color) << c.controlClass;
+}
