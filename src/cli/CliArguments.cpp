@@ -307,6 +307,8 @@ std::wstring CliUsageText()
         L"      name); SOURCE is HKCU-Run, HKCU-RunOnce, HKLM-Run, HKLM-RunOnce,\n"
         L"      HKLM32-Run, HKLM32-RunOnce, Startup, CommonStartup or Other. A disabled\n"
         L"      entry is kept as a record of the system configuration tool.\n"
+        L"  brand pack FOLDER FILE | brand list FILE | brand unpack FILE FOLDER\n"
+        L"      Builds, lists or unpacks a brand packet file (OEMData.pkt).\n"
         L"  --help, --version\n"
         L"\n"
         L"LIST is a comma-separated list of category ids or names, or \"all\". Without\n"

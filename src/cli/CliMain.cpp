@@ -1,5 +1,6 @@
 #include "app/EngineStartup.h"
 #include "cli/CliCommands.h"
+#include "base/Text.h"
 #include "logs/LoggingExceptions.h"
 #include "ProductVersion.h"
 
@@ -42,6 +43,8 @@ int Dispatch(const CliRequest& request, CliIo& io)
 
 int RunKelvaneCmd(std::span<const std::wstring> args, CliIo& io, const std::wstring& installationFile)
 {
+    if (!args.empty() && EqualsNoCase(args[0], L"brand"))
+        return RunBrandCommand(args.subspan(1), io);
     CliRequest request;
     try {
         request = ParseCliArguments(args);

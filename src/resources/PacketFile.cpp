@@ -251,6 +251,9 @@ void CPacketFile::OpenRead(IStream* stream)
     Close();
     m_stream = stream;
     m_mode = Reading;
+    m_readOffset = 0;
+    m_recordOffset = 0;
+    m_stop = StopNone;
 }
 
 void CPacketFile::OpenWrite(IStream* stream, const PacketProperties& properties)
@@ -282,9 +285,14 @@ void CPacketFile::Close()
 
 bool CPacketFile::ReadRecord(uint32_t& id, std::vector<uint8_t>& data)
 {
+    m_recordOffset = m_readOffset;
     uint32_t head[4];
-    if (ReadFully(m_stream.get(), head, sizeof head) < sizeof head)
+    size_t got = ReadFully(m_stream.get(), head, sizeof head);
+    m_readOffset += got;
+    if (got < sizeof head) {
+        m_stop = got == 0 ? StopEnd : StopCutShort;
         return false;
+    }
     id = head[0];
     const uint32_t length = head[1];
     // Read the data in bounded steps: a corrupt length must not allocate
@@ -294,15 +302,30 @@ bool CPacketFile::ReadRecord(uint32_t& id, std::vector<uint8_t>& data)
     while (done < length) {
         size_t step = std::min<size_t>(length - done, 1u << 20);
         data.resize(done + step);
-        size_t got = ReadFully(m_stream.get(), data.data() + done, step);
+        got = ReadFully(m_stream.get(), data.data() + done, step);
         done += got;
-        if (got < step)
+        m_readOffset += got;
+        if (got < step) {
+            m_stop = StopCutShort;
             return false;
+        }
     }
     const size_t padding = (kAlignment - (length + 24) % kAlignment) % kAlignment;
     uint8_t tail[kAlignment + 8];
-    if (ReadFully(m_stream.get(), tail, padding + 8) < padding + 8)
+    got = ReadFully(m_stream.get(), tail, padding + 8);
+    m_readOffset += got;
+    if (got < padding + 8) {
+        m_stop = StopCutShort;
         return false;
+    }
+    // The length is written twice so that a record can be checked; when the
+    // copies differ nothing after this point can be trusted.
+    uint32_t lengthAgain;
+    std::memcpy(&lengthAgain, tail + padding, sizeof lengthAgain);
+    if (lengthAgain != length) {
+        m_stop = StopLengthMismatch;
+        return false;
+    }
     return true;
 }
 

@@ -174,6 +174,12 @@ public:
     void Close();
     FileMode Mode() const noexcept { return m_mode; }
 
+    // Why reading stopped (after ReadPacket returned null) and the offset of
+    // the record it stopped at; while reading, the offset of the last record.
+    enum StopReason { StopNone, StopEnd, StopCutShort, StopLengthMismatch };
+    StopReason Stop() const noexcept { return m_stop; }
+    uint64_t RecordOffset() const noexcept { return m_recordOffset; }
+
     // Header properties of the file being read (empty for a written one).
     const PacketProperties& Properties() const noexcept { return m_properties; }
     const PacketClassDesc* FindClass(uint32_t id) const;
@@ -197,4 +203,7 @@ private:
     uint32_t m_nextClassId = 3;
     TSimpleFactory<CPacket> m_factory;
     PacketProperties m_properties;
+    uint64_t m_readOffset = 0;
+    uint64_t m_recordOffset = 0;
+    StopReason m_stop = StopNone;
 };
