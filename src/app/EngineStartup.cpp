@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/DebuggingLog.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "logs/ScanLog.h"
 #include "registry/NtRegistryApi.h"
 #include "scan/ScanCategoryTable.h"

@@ -1,7 +1,7 @@
 #include "app/Installation.h"
 #include "base/Text.h"
 #include "base/Windows.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/ReadOnlyXMLTree.h"
 #include <shlobj.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "backup/KeyPaths.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/RegRoots.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "exclusions/ExclusionLists.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shellapi.h>
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "base/BaseThread.h"
 #include "base/StructuredExceptions.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 CBaseThread::CBaseThread(UINT_PTR notifyTarget, DWORD flags) : m_notifyTarget(notifyTarget), m_flags(flags)
 {

@@ -1,7 +1,7 @@
 #include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/Windows.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shlwapi.h>
 
 void RemoveTrailingBackslash(std::wstring& path)

@@ -1,6 +1,6 @@
 #include "app/EngineStartup.h"
 #include "cli/CliCommands.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "ProductVersion.h"
 
 namespace {

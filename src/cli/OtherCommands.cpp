@@ -7,7 +7,7 @@
 #include "exclusions/ExclusionLists.h"
 #include "exclusions/WhiteListItem.h"
 #include "logs/DebuggingLogReader.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 
 namespace {

@@ -1,7 +1,7 @@
 #include "exclusions/WhiteList.h"
 #include "app/Installation.h"
 #include "logs/DebuggingLog.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resource_ids.h"
 #include "resources/DataResource.h"
 #include "base/Text.h"

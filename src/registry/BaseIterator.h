@@ -2,7 +2,7 @@
 // The common part of every iterator link. Links form chains: stepping a link
 // takes the next item below its parent's current item and, when there is
 // none, advances the parent and starts again below the parent's new item.
-#include "registry/ResultPair.h"
+#include "base/ResultPair.h"
 #include "exclusions/WhiteListFilter.h"
 #include "logs/DebuggingLog.h"
 #include <memory>

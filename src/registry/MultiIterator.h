@@ -3,7 +3,7 @@
 // When the multi-iterator has a parent, every child walks below the same
 // parent item through a forwarding parent of its own.
 #include "registry/ScanIterator.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <memory>
 #include <vector>
 

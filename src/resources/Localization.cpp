@@ -2,7 +2,7 @@
 #include "app/Installation.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "resources/XMLParser.h"
 #include <algorithm>

@@ -2,7 +2,7 @@
 // One reported problem: where it is, what is wrong, what repair will do.
 #include "scan/RegProblemType.h"
 #include "scan/Resolver.h"
-#include "scan/ResultPair.h"
+#include "base/ResultPair.h"
 #include <memory>
 #include <string>
 

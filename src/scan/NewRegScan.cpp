@@ -159,7 +159,7 @@ void CNewRegScan::ScanCategory(int category)
     try {
         scanner.OnStartScan();
     } catch (const CScanInitException& e) {
-        e.LogToBatch(m_batch.get(), L"Scan skipped due to error in OnStartScan");
+        LogExceptionToBatch(m_batch.get(), e, L"Scan skipped due to error in OnStartScan");
         return; // no end for a category that could not start
     } catch (...) {
         LogException(L"OnStartScan");

@@ -1,6 +1,6 @@
 #pragma once
 // What repair does for one problem. Owned by its problem.
-#include "scan/ResultPair.h"
+#include "base/ResultPair.h"
 #include <string>
 
 class CNewRegProblem;

@@ -1,7 +1,7 @@
 #include "base/FileSystem.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 

@@ -1,7 +1,7 @@
 #include "app/Installation.h"
 #include "common/Scratch.h"
 #include "exclusions/WhiteList.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resource_ids.h"
 #include "resources/DataResource.h"
 #include "resources/StreamAdapters.h"

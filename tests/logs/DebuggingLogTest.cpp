@@ -1,6 +1,6 @@
 #include "logs/DebuggingLog.h"
 #include "logs/DebuggingLogReader.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
@@ -114,9 +114,9 @@ TEST_F(DebuggingLogTest, ExceptionsWriteThemselvesWithAndWithoutContext)
 {
     ASSERT_TRUE(OpenDebuggingLog({}, path));
     LogBatchPtr batch = CreateLogBatch(nullptr, L"Exporting Reg Key");
-    CBaseLoggingException(L"bad thing").LogToBatch(batch.get(), L"while exporting");
-    CBaseLoggingException(L"bad thing").LogToBatch(batch.get());
-    CBaseLoggingException(L"nobody hears").LogToBatch(nullptr);
+    LogExceptionToBatch(batch.get(), CBaseLoggingException(L"bad thing"), L"while exporting");
+    LogExceptionToBatch(batch.get(), CBaseLoggingException(L"bad thing"));
+    LogExceptionToBatch(nullptr, CBaseLoggingException(L"nobody hears"));
     try {
         throw CErrorCodeException(5, ERRKIND_WIN32);
     } catch (...) {
