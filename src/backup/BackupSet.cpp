@@ -1,7 +1,7 @@
 #include "backup/BackupSet.h"
 #include "backup/KeyDeletion.h"
 #include "backup/KeyPaths.h"
-#include "exclusions/DataFolders.h"
+#include "config/DataFolders.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "base/LoggingExceptions.h"

@@ -1,6 +1,6 @@
 #include "backup/Restore.h"
 #include "backup/RegFileApply.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "base/Unique.h"

@@ -1,5 +1,5 @@
 #include "cli/CliScan.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Text.h"
 #include "logs/Statistics.h"
 #include "scan/RestorePoint.h"

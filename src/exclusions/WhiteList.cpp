@@ -1,5 +1,5 @@
 #include "exclusions/WhiteList.h"
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "logs/DebuggingLog.h"
 #include "base/LoggingExceptions.h"
 #include "resource_ids.h"

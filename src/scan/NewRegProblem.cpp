@@ -1,5 +1,5 @@
 #include "scan/NewRegProblem.h"
-#include "app/LocalizationKelvane.h"
+#include "config/LocalizationKelvane.h"
 #include "base/Text.h"
 
 CNewRegProblem::CNewRegProblem(std::unique_ptr<IResolver> resolver, IScanner* scanner, std::wstring keyPath,

@@ -1,5 +1,5 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/ScanLog.h"
 #include "scan/RepairLog.h"

@@ -1,5 +1,5 @@
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
 #include "backup/BackupSet.h"
 #include "base/Text.h"
 #include "registry/NtRegPath.h"

@@ -3,8 +3,8 @@
 // stop, and what was found so far is still printed), and how each repair
 // outcome is reported.
 #include "JsonValue.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "cli/CliCommands.h"
 #include "cli/CliScan.h"
 #include "exclusions/ExclusionLists.h"

@@ -1,5 +1,5 @@
 #include "exclusions/ExclusionLists.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "backup/BackupSet.h"
 #include "backup/RegFileReader.h"
 #include "base/Clock.h"

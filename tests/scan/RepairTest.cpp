@@ -1,6 +1,6 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
 #include "common/FixedClock.h"
 #include "exclusions/ExclusionLists.h"

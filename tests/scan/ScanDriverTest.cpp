@@ -1,6 +1,6 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "logs/DebuggingLogReader.h"
 #include "logs/ScanLog.h"
 #include "scan/BaseScanner.h"

@@ -1,5 +1,5 @@
-#include "app/Settings.h"
-#include "app/Installation.h"
+#include "config/Settings.h"
+#include "config/Installation.h"
 #include "base/Unique.h"
 #include "base/LoggingExceptions.h"
 #include <cerrno>
