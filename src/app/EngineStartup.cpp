@@ -9,6 +9,7 @@
 #include "logs/ScanLog.h"
 #include "registry/NtRegistryApi.h"
 #include "scan/ScanCategoryTable.h"
+#include "scanners/BuiltInScanners.h"
 #include <objbase.h>
 #include <vector>
 
@@ -59,6 +60,7 @@ void CEngineSession::StartFoundation(const std::wstring& installationFile)
     InstallStructuredExceptionTranslator();
     m_translateScope = std::make_unique<CStructuredExceptionScope>();
     BindNtRegistry();
+    RegisterBuiltInScanners();
 
     HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))

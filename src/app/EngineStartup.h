@@ -24,9 +24,9 @@ public:
 
     // The steps before the command line is read: the structured-exception
     // translator (for the calling thread too), the native registry services,
-    // COM for the calling thread, the installation description (empty path:
-    // "Sanquor.cts" beside the program), the settings key, the data folder
-    // and the language code. Throws a CMessageException whose text is what
+    // the built-in scanners, COM for the calling thread, the installation
+    // description (empty path: "Sanquor.cts" beside the program), the
+    // settings key, the data folder and the language code. Throws a CMessageException whose text is what
     // the program shows, kCorruptInstallationText for a missing or broken
     // description; anything that ran before is undone by Shutdown.
     void StartFoundation(const std::wstring& installationFile = {});

@@ -1,13 +1,11 @@
 #include "exclusions/ExclusionLists.h"
 #include "config/Installation.h"
 #include "config/Settings.h"
-#include "backup/BackupSet.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "config/DataFolders.h"
 #include "exclusions/WhiteList.h"
 #include "logs/Statistics.h"
-#include "scan/NewRegProblem.h"
 #include <array>
 
 namespace {
@@ -172,7 +170,7 @@ void ReadFailedList(Lists& s)
     UniqueRegKey blocked;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, BlockedKeyPath().c_str(), 0, KEY_READ, blocked.put()) != ERROR_SUCCESS)
         return;
-    for (int category = 0; category < kCategoryCount; ++category) {
+    for (int category = 0; category < kProblemCategoryCount; ++category) {
         UniqueRegKey key;
         if (::RegOpenKeyExW(blocked.get(), StatisticsCategoryName(category), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
             continue;
@@ -230,10 +228,10 @@ void WriteFailedList(const std::vector<ExclusionEntry>& entries)
         if (::RegDeleteKeyExW(blocked.get(), name, 0, 0) != ERROR_SUCCESS)
             ++index; // move past a subkey that cannot be deleted
     }
-    std::array<UniqueRegKey, kCategoryCount> subKeys;
-    std::array<bool, kCategoryCount> tried{};
+    std::array<UniqueRegKey, kProblemCategoryCount> subKeys;
+    std::array<bool, kProblemCategoryCount> tried{};
     for (const ExclusionEntry& e : entries) {
-        if (e.category < 0 || e.category >= kCategoryCount)
+        if (e.category < 0 || e.category >= kProblemCategoryCount)
             continue;
         if (!tried[e.category]) {
             tried[e.category] = true;
@@ -318,14 +316,14 @@ void ReloadFailedList()
     ReadFailedList(s);
 }
 
-std::wstring ExclusionEntryText(const CNewRegProblem& problem)
+std::wstring ExclusionEntryText(std::wstring_view keyPath, std::wstring_view valueName, std::wstring_view data)
 {
-    return problem.KeyPath() + L"\\" + problem.ValueName() + L"|" + problem.Data();
-}
-
-void AddToIgnoreList(const CNewRegProblem& problem)
-{
-    AddToIgnoreList(problem.Category(), ExclusionEntryText(problem));
+    std::wstring text(keyPath);
+    text += L'\\';
+    text += valueName;
+    text += L'|';
+    text += data;
+    return text;
 }
 
 void AddToIgnoreList(int category, std::wstring text)
@@ -353,13 +351,9 @@ std::wstring FailedListKeyPath(int category)
     return L"HKEY_LOCAL_MACHINE\\" + BlockedKeyPath() + L"\\" + StatisticsCategoryName(category);
 }
 
-void AddToFailedList(const CNewRegProblem& problem)
+void AddToFailedList(int category, std::wstring text)
 {
     Lists& s = State();
-    std::wstring text = ExclusionEntryText(problem);
-    const int category = problem.Category();
-    if (category < kCategoryCount)
-        QueueFailedListRemoval(FailedListKeyPath(category), std::to_wstring(FailedEntryHash(text)));
     s.failed.push_back(ExclusionEntry{category, std::move(text)});
     s.failedChanged = true;
 }

@@ -3,7 +3,7 @@
 // takes the next item below its parent's current item and, when there is
 // none, advances the parent and starts again below the parent's new item.
 #include "base/ResultPair.h"
-#include "exclusions/WhiteListFilter.h"
+#include "registry/WhiteListFilter.h"
 #include "logs/DebuggingLog.h"
 #include <memory>
 #include <string>

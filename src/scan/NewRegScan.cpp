@@ -6,7 +6,6 @@
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
 #include "scan/ScannerTable.h"
-#include "scanners/PathFileSystem.h"
 #include <objbase.h>
 
 namespace {
@@ -126,7 +125,7 @@ void CNewRegScan::RunScan()
     struct ComScope {
         ~ComScope() { ::CoUninitialize(); }
     } com;
-    CPathAnswerScope pathAnswers;
+    std::shared_ptr<void> scannerScope = BeginScanThreadScope();
 
     ResetProblemCounter();
     OpenScanLog();
