@@ -1,6 +1,7 @@
 #include "exclusions/ExclusionLists.h"
 #include "config/Installation.h"
 #include "config/Settings.h"
+#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "config/DataFolders.h"
@@ -116,19 +117,6 @@ void RebuildBuiltinLists(Lists& s)
     AppendBuiltin(s.v, kOnlyV);
 }
 
-bool ReadFileBytes(const std::wstring& path, std::string& bytes)
-{
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    return bytes.empty() || (::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                             read == bytes.size());
-}
-
 void ReadBuiltinListFiles(Lists& s)
 {
     const std::wstring folder = ProgramFolder();
@@ -139,7 +127,7 @@ void ReadBuiltinListFiles(Lists& s)
     do {
         std::string bytes;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            !ReadFileBytes(folder + L"\\" + found.cFileName, bytes))
+            !ReadWholeFile(folder + L"\\" + found.cFileName, bytes))
             continue;
         ExclusionListFileContent content;
         ParseExclusionListFile(bytes, true, content);
@@ -153,7 +141,7 @@ void ReadBuiltinListFiles(Lists& s)
 void ReadUserListFile(Lists& s)
 {
     std::string bytes;
-    if (!ReadFileBytes(UserListPath(), bytes))
+    if (!ReadWholeFile(UserListPath(), bytes))
         return;
     ExclusionListFileContent content;
     ParseExclusionListFile(bytes, false, content);
@@ -197,21 +185,7 @@ bool WriteUserListFile(const std::vector<ExclusionEntry>& entries)
     if (entries.empty())
         return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
     // Through a temporary file: a failed write leaves the old list intact.
-    const std::wstring temp = path + L".tmp";
-    const std::string bytes = FormatUserExclusionListFile(entries);
-    {
-        UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        bool ok = file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-        if (!ok) {
-            file.reset();
-            ::DeleteFileW(temp.c_str());
-            return false;
-        }
-    }
-    return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return ReplaceFileContent(path, FormatUserExclusionListFile(entries));
 }
 
 void WriteFailedList(const std::vector<ExclusionEntry>& entries)

@@ -5,16 +5,13 @@
 #include "scan/RepairLog.h"
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
+#include "scan/ScannerLoop.h"
 #include "scan/ScannerTable.h"
 #include <objbase.h>
 
 namespace {
 
 std::unique_ptr<CNewRegScan> g_currentScan;
-
-// A scanner whose NextTest throws this many times in a row is stuck: its
-// category ends rather than the scan spinning for ever.
-constexpr int kMaxNextTestFailures = 100;
 
 BackupSet& BackupOfScan(CNewRegScan& scan)
 {
@@ -60,17 +57,6 @@ CNewRegScan::~CNewRegScan()
     m_whitelist.reset();
     m_backup->EndBackup(); // a set that never began ends without touching the disk
     m_validators.reset();
-}
-
-void CNewRegScan::Post(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const UINT_PTR target = NotifyTarget();
-    if (target == 0)
-        return;
-    if (NotifiesThread())
-        ::PostThreadMessageW(static_cast<DWORD>(target), message, wParam, lParam);
-    else
-        ::PostMessageW(reinterpret_cast<HWND>(target), message, wParam, lParam);
 }
 
 void CNewRegScan::LogException(const wchar_t* operation)
@@ -122,9 +108,7 @@ void CNewRegScan::RunScan()
     HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
         throw CErrorCodeException(static_cast<DWORD>(hr), ERRKIND_HRESULT);
-    struct ComScope {
-        ~ComScope() { ::CoUninitialize(); }
-    } com;
+    ScopeExit com([] { ::CoUninitialize(); });
     std::shared_ptr<void> scannerScope = BeginScanThreadScope();
 
     ResetProblemCounter();
@@ -135,7 +119,7 @@ void CNewRegScan::RunScan()
     Post(UM_SCAN_STARTED, StateFlags(), 0);
 
     m_currentCategory = 0;
-    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() <= 14) {
+    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() < kProblemCategoryCount) {
         const int category = m_currentCategory.load();
         if (!IsSelected(category) || !m_scanners[category]) {
             Post(UM_SCAN_CATEGORY_SKIPPED, 0, category);
@@ -155,46 +139,15 @@ void CNewRegScan::ScanCategory(int category)
     IScanner& scanner = *m_scanners[category];
     Post(UM_SCAN_CATEGORY_BEGIN, 0, category);
     WriteCategoryScanStartEntry(scanner.GetDefaultName(), scanner.GetName());
-    try {
-        scanner.OnStartScan();
-    } catch (const CScanInitException& e) {
-        LogExceptionToBatch(m_batch.get(), e, L"Scan skipped due to error in OnStartScan");
+    ScannerLoopHooks hooks;
+    hooks.batch = m_batch.get();
+    hooks.cancelled = [this] { return (StateFlags() & ScanCancel) != 0; };
+    hooks.location = [this](std::wstring location) {
+        CLockGuard guard(m_locationLock);
+        m_currentLocation.swap(location);
+    };
+    if (!RunScannerLoop(scanner, hooks).started)
         return; // no end for a category that could not start
-    } catch (...) {
-        LogException(L"OnStartScan");
-    }
-
-    int failuresInARow = 0;
-    while (!(StateFlags() & ScanCancel)) {
-        bool more;
-        try {
-            more = scanner.NextTest();
-            if (more) {
-                std::wstring location = scanner.GetCurrentLocation();
-                CLockGuard guard(m_locationLock);
-                m_currentLocation.swap(location);
-            }
-            failuresInARow = 0;
-        } catch (...) {
-            LogException(L"NextTest");
-            if (++failuresInARow >= kMaxNextTestFailures)
-                break;
-            continue;
-        }
-        if (!more)
-            break;
-        try {
-            scanner.PerformTest();
-        } catch (...) {
-            LogException(L"PerformTest");
-        }
-    }
-
-    try {
-        scanner.OnEndScan((StateFlags() & ScanCancel) != 0);
-    } catch (...) {
-        LogException(L"OnEndScan");
-    }
     WriteCategoryScanEndEntry(scanner.GetDefaultName(), scanner.GetName(), scanner.GetProblemCount());
     Post(UM_SCAN_CATEGORY_END, 0, category);
 }
@@ -239,7 +192,7 @@ DWORD CNewRegScan::RunRepair()
 void CNewRegScan::FirstPass()
 {
     m_currentCategory = 0;
-    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() <= 14) {
+    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() < kProblemCategoryCount) {
         const int category = m_currentCategory.load();
         if (IsSelected(category) && m_scanners[category]) {
             ProblemIteratorPtr problems = m_scanners[category]->GetProblems();
@@ -279,6 +232,10 @@ void CNewRegScan::FirstPass()
         }
         ++m_currentCategory;
     }
+    m_stateFlags.fetch_or(ScanDone);
+    Post(UM_SCAN_DONE, 0, 0);
+    CloseLog();
+    SetNotifyTarget(0, 0);
 }
 
 void CNewRegScan::SecondPass()
