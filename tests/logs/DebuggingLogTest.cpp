@@ -3,6 +3,7 @@
 #include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "common/Scratch.h"
+#include "common/TestFiles.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -168,14 +169,7 @@ TEST_F(DebuggingLogTest, ReaderPrintsAnIndentedTree)
                     L"  [error 0x00000005] RegQueryInfoKey failed\r\n");
 
     // A damaged file shows what could be read and why reading stopped.
-    std::string bytes;
-    {
-        UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        char buffer[4096];
-        DWORD got = 0;
-        ::ReadFile(h.get(), buffer, sizeof buffer, &got, nullptr);
-        bytes.assign(buffer, got);
-    }
+    std::string bytes = ReadFileBytes(path);
     uint32_t headerLength;
     std::memcpy(&headerLength, bytes.data() + 4, 4);
     size_t description = 16 + (headerLength + 24 + 15) / 16 * 16;
