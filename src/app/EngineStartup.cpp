@@ -117,7 +117,8 @@ void CEngineSession::Shutdown()
         return;
     m_started = false;
     try {
-        SaveExclusionLists();
+        if (!SaveExclusionLists())
+            LogError(GetRootBatch().get(), L"The exclusion lists could not be saved");
     } catch (...) {
         LogCaughtException(GetRootBatch().get(), L"SaveExclusionLists");
     }

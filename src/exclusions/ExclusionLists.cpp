@@ -188,12 +188,13 @@ bool WriteUserListFile(const std::vector<ExclusionEntry>& entries)
     return ReplaceFileContent(path, FormatUserExclusionListFile(entries));
 }
 
-void WriteFailedList(const std::vector<ExclusionEntry>& entries)
+bool WriteFailedList(const std::vector<ExclusionEntry>& entries)
 {
     UniqueRegKey blocked;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, BlockedKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                           blocked.put(), nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
+    bool written = true;
     for (DWORD index = 0;;) {
         wchar_t name[256];
         DWORD chars = 256;
@@ -212,13 +213,17 @@ void WriteFailedList(const std::vector<ExclusionEntry>& entries)
             ::RegCreateKeyExW(blocked.get(), StatisticsCategoryName(e.category), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, subKeys[e.category].put(), nullptr);
         }
-        if (!subKeys[e.category])
+        if (!subKeys[e.category]) {
+            written = false;
             continue;
+        }
         std::wstring name = std::to_wstring(FailedEntryHash(e.text));
-        ::RegSetValueExW(subKeys[e.category].get(), name.c_str(), 0, REG_SZ,
-                         reinterpret_cast<const BYTE*>(e.text.c_str()),
-                         static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t)));
+        written = ::RegSetValueExW(subKeys[e.category].get(), name.c_str(), 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(e.text.c_str()),
+                                   static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+                  written;
     }
+    return written;
 }
 
 void AddEntries(CWhiteListSifter& master, const std::vector<ExclusionEntry>& entries)
@@ -270,17 +275,15 @@ void LoadExclusionLists()
     RegisterWhiteListSources();
 }
 
-void SaveExclusionLists()
+bool SaveExclusionLists()
 {
     Lists& s = State();
-    if (s.userChanged) {
-        WriteUserListFile(s.user);
+    // A list that could not be written stays changed: the next save tries again.
+    if (s.userChanged && WriteUserListFile(s.user))
         s.userChanged = false;
-    }
-    if (s.failedChanged) {
-        WriteFailedList(s.failed);
+    if (s.failedChanged && WriteFailedList(s.failed))
         s.failedChanged = false;
-    }
+    return !s.userChanged && !s.failedChanged;
 }
 
 void ReloadFailedList()

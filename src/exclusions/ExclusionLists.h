@@ -19,8 +19,9 @@ void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder
 // whitelist).
 void LoadExclusionLists();
 // Writes what changed: "ignore.wls" (deleted when the list is empty) and the
-// registry subkey "blocked".
-void SaveExclusionLists();
+// registry subkey "blocked". False when a list could not be written (it then
+// stays changed).
+bool SaveExclusionLists();
 // Reads the failed-repairs list again from the registry (after a restore).
 void ReloadFailedList();
 

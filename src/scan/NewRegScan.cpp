@@ -13,11 +13,6 @@ namespace {
 
 std::unique_ptr<CNewRegScan> g_currentScan;
 
-BackupSet& BackupOfScan(CNewRegScan& scan)
-{
-    return scan.Backup();
-}
-
 } // namespace
 
 CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch,
@@ -30,7 +25,6 @@ CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, 
             ++m_selectedCount;
         }
     }
-    SetScanBackupAccessor(&BackupOfScan);
     m_whitelist = std::make_unique<CWhiteListSifter>();
     m_whitelist->LoadWhitelist(m_batch.get());
     m_validators = CreateScanValidators(*m_whitelist);
@@ -99,7 +93,17 @@ DWORD CNewRegScan::Run()
     m_stateFlags.fetch_and(~static_cast<uint32_t>(ScanCancel));
     if (StateFlags() & ScanRepairMode)
         return RunRepair();
-    RunScan();
+    // Whatever stops the scan early, it ends as a scan ends: with its done
+    // message, which the interface waits for.
+    try {
+        RunScan();
+    } catch (...) {
+        LogException(L"RunScan");
+    }
+    m_stateFlags.fetch_or(ScanDone);
+    Post(UM_SCAN_DONE, 0, 0);
+    CloseLog();
+    SetNotifyTarget(0, 0);
     return 0;
 }
 
@@ -128,10 +132,6 @@ void CNewRegScan::RunScan()
         }
         ++m_currentCategory;
     }
-    m_stateFlags.fetch_or(ScanDone);
-    Post(UM_SCAN_DONE, 0, 0);
-    CloseLog();
-    SetNotifyTarget(0, 0);
 }
 
 void CNewRegScan::ScanCategory(int category)
@@ -178,7 +178,8 @@ DWORD CNewRegScan::RunRepair()
     ::Sleep(500);
     SecondPass();
     try {
-        SaveExclusionLists();
+        if (!SaveExclusionLists())
+            LogError(m_batch.get(), L"The exclusion lists could not be saved");
     } catch (...) {
         LogException(L"SaveExclusionLists");
     }
@@ -212,7 +213,7 @@ void CNewRegScan::FirstPass()
                 problem.Set(CNewRegProblem::ProblemAttempted);
                 ResultPair result{kEFail, ERRKIND_NONE};
                 try {
-                    result = problem.Resolver()->Resolve(*this);
+                    result = problem.Resolver()->Resolve(*m_backup);
                 } catch (...) {
                     LogException(L"Problem Resolution");
                 }
@@ -232,10 +233,6 @@ void CNewRegScan::FirstPass()
         }
         ++m_currentCategory;
     }
-    m_stateFlags.fetch_or(ScanDone);
-    Post(UM_SCAN_DONE, 0, 0);
-    CloseLog();
-    SetNotifyTarget(0, 0);
 }
 
 void CNewRegScan::SecondPass()
@@ -267,7 +264,7 @@ void CNewRegScan::SecondPass()
             const ResultPair& result = problem.Result();
             if (!IsErrorResult(result) || IsNotFoundResult(result)) {
                 try {
-                    if (problem.Resolver()->Verify(*this)) {
+                    if (problem.Resolver()->Verify()) {
                         // Counted once: a second repair of the same results
                         // verifies again but fixed nothing new.
                         if (!problem.Has(CNewRegProblem::ProblemFixed)) {

@@ -47,8 +47,8 @@ std::unique_ptr<IScanner> MakeSlow(const ScannerContext& context)
 class CScriptedResolver : public IResolver {
 public:
     CScriptedResolver(ResultPair result, bool gone) : m_result(result), m_gone(gone) {}
-    ResultPair Resolve(CNewRegScan&) override { return m_result; }
-    bool Verify(CNewRegScan&) override { return m_gone; }
+    ResultPair Resolve(BackupSet&) override { return m_result; }
+    bool Verify() override { return m_gone; }
     std::wstring Describe() const override { return L"Scripted:" + Problem()->KeyPath(); }
 
 private:

@@ -171,6 +171,20 @@ TEST_F(ExclusionListsTest, TheUsersListIsSavedAndTheLastDeletionRemovesTheFile)
     EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(ExclusionListsTest, AListThatCannotBeWrittenIsReportedAndStaysChanged)
+{
+    SetExclusionListFolders(program.Path(), data.Path() + L"\\missing folder");
+    AddToIgnoreList(REGPROBLEM_FONT, L"hkey_local_machine\\fonts\\x|");
+    EXPECT_FALSE(SaveExclusionLists());
+    EXPECT_TRUE(UserIgnoreListChanged());
+    EXPECT_FALSE(FailedListChanged());
+
+    SetExclusionListFolders(program.Path(), data.Path());
+    EXPECT_TRUE(SaveExclusionLists()); // the next save writes it
+    EXPECT_FALSE(UserIgnoreListChanged());
+    EXPECT_EQ(ReadFileBytes(data.Path() + L"\\ignore.wls"), Utf8File(L"2\r\nhkey_local_machine\\fonts\\x|\r\n"));
+}
+
 TEST_F(ExclusionListsTest, TheFailedListRoundTripsThroughTheRegistry)
 {
     auto font = Problem(REGPROBLEM_FONT, L"HKEY_LOCAL_MACHINE\\Fonts", L"Gone", L"gone.ttf");
