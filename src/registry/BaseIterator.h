@@ -55,9 +55,9 @@ public:
 
     // For multi-iterators: the next Advance starts afresh below the parent.
     void ResetWalk() noexcept;
-    // For multi-iterators: gives the link another parent (the old one is
-    // deleted when it was owned).
-    void SetParent(CBaseIterator* parent, bool owns);
+    // For multi-iterators: gives the link another parent, which it owns (the
+    // old one is deleted when it was owned).
+    void SetParent(std::unique_ptr<CBaseIterator> parent);
 
 protected:
     CBaseIterator(CBaseIterator* parent, bool ownsParent, LogBatchPtr batch);
@@ -89,10 +89,19 @@ protected:
 
     int m_parentState = kStepItem;
     bool m_started = false;
-    bool m_ownsParent = false;
     CBaseIterator* m_parent = nullptr;
+    std::unique_ptr<CBaseIterator> m_ownedParent; // m_parent when this link owns it
     std::wstring m_name;
     LogBatchPtr m_logBatch;
     ResultPair m_lastResult;
     std::unique_ptr<CWhiteListFilter> m_filter;
 };
+
+// Builds an iterator chain one link at a time: the new link owns the chain
+// above it. ChainLink<CRegKeyIterator>(std::move(keys), batch, controller)
+// makes CRegKeyIterator(keys, true, batch, controller).
+template <class Link, class Parent, class... Args>
+std::unique_ptr<Link> ChainLink(std::unique_ptr<Parent> parent, Args&&... args)
+{
+    return std::make_unique<Link>(parent.release(), true, std::forward<Args>(args)...);
+}

@@ -57,8 +57,9 @@ public:
             throw CBaseLoggingException(L"iterators can only be added to multi-iterators prior to iteration");
         ProxyParent<T>* proxy = nullptr;
         if (this->m_parent) {
-            proxy = new ProxyParent<T>(*static_cast<IScanIterator<T>*>(this->m_parent));
-            child->SetParent(proxy, true);
+            auto owned = std::make_unique<ProxyParent<T>>(*static_cast<IScanIterator<T>*>(this->m_parent));
+            proxy = owned.get();
+            child->SetParent(std::move(owned));
         }
         m_children.push_back({std::move(child), proxy});
     }
