@@ -1,8 +1,8 @@
 #include "app/BrandStartup.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
-#include "resources/BrandData.h"
-#include "resources/BrandDataXMLParser.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
+#include "brand/BrandData.h"
+#include "brand/BrandDataXMLParser.h"
 #include <shlwapi.h>
 #include <cwchar>
 

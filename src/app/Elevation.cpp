@@ -1,5 +1,5 @@
 #include "app/Elevation.h"
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "base/Text.h"
 #include <shellapi.h>
 

@@ -1,14 +1,15 @@
 #include "app/EngineStartup.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
+#include "config/Settings.h"
 #include "base/Text.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/DebuggingLog.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "logs/ScanLog.h"
 #include "registry/NtRegistryApi.h"
 #include "scan/ScanCategoryTable.h"
+#include "scanners/BuiltInScanners.h"
 #include <objbase.h>
 #include <vector>
 
@@ -60,6 +61,7 @@ void CEngineSession::BindPlatform()
     if (!m_translateScope)
         m_translateScope = std::make_unique<CStructuredExceptionScope>();
     BindNtRegistry();
+    RegisterBuiltInScanners();
 }
 
 void CEngineSession::StartCom()
@@ -150,7 +152,8 @@ void CEngineSession::StopScanEngine()
         return;
     m_scanEngineStarted = false;
     try {
-        SaveExclusionLists();
+        if (!SaveExclusionLists())
+            LogError(GetRootBatch().get(), L"The exclusion lists could not be saved");
     } catch (...) {
         LogCaughtException(GetRootBatch().get(), L"SaveExclusionLists");
     }

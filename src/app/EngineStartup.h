@@ -26,8 +26,8 @@ public:
     // StartCom, LoadInstallationDescription, ReadLanguage.
     void StartFoundation(const std::wstring& installationFile = {});
 
-    // The structured-exception translator (for the calling thread too) and
-    // the native registry services.
+    // The structured-exception translator (for the calling thread too), the
+    // native registry services and the built-in scanners.
     void BindPlatform();
     // COM for the calling thread (single-threaded apartment). Throws
     // CErrorCodeException with the HRESULT.

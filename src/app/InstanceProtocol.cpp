@@ -1,7 +1,7 @@
 #include "app/InstanceProtocol.h"
 #include "app/AppCommandLine.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 namespace {
 

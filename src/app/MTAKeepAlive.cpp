@@ -1,5 +1,5 @@
 #include "app/MTAKeepAlive.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <objbase.h>
 
 CMTAKeepAlive::CMTAKeepAlive() : m_release(::CreateEventW(nullptr, TRUE, FALSE, nullptr))

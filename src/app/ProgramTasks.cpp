@@ -1,12 +1,12 @@
 #include "app/ProgramTasks.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
+#include "config/Settings.h"
 #include "app/TriggerText.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shlwapi.h>
 #include <algorithm>
 #include <exception>

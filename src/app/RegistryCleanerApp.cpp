@@ -1,9 +1,9 @@
 #include "app/RegistryCleanerApp.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
+#include "config/Settings.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <commctrl.h>
 #include <cstdlib>
 #include <ctime>

@@ -2,7 +2,7 @@
 #include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/UnknownFoundation.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "scanners/ShellLink.h"
 #include <shlobj.h>
 #include <shlwapi.h>

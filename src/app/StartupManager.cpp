@@ -4,7 +4,7 @@
 #include "base/Clock.h"
 #include "base/FileSystem.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/DirIterator.h"
 #include "registry/DirStaticIterator.h"
 #include "registry/NtRegValue.h"

@@ -1,6 +1,6 @@
 #include "app/StartupRecord.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegValue.h"
 #include "registry/RegRoots.h"
 #include <cstring>

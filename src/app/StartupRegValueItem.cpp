@@ -1,5 +1,5 @@
 #include "app/StartupRegValueItem.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegValue.h"
 #include "registry/RegRoots.h"
 

@@ -1,5 +1,5 @@
 #include "app/TaskScheduler.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <objbase.h>
 #include <utility>
 

@@ -1,5 +1,5 @@
 #include "app/TriggerText.h"
-#include "app/LocalizationKelvane.h"
+#include "config/LocalizationKelvane.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include <algorithm>

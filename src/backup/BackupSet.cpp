@@ -1,10 +1,10 @@
 #include "backup/BackupSet.h"
 #include "backup/KeyDeletion.h"
 #include "backup/KeyPaths.h"
-#include "exclusions/DataFolders.h"
+#include "config/DataFolders.h"
 #include "base/Clock.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegValue.h"
 #include "registry/RegKeyIterator.h"
 #include "registry/SimplePatternItCtrl.h"
@@ -269,10 +269,10 @@ ResultPair BackupSet::DeleteSection(std::wstring_view keyPath, CLogBatch* parent
         LogInfo(batch.get(), L"successfully deleted");
         return kSucceeded;
     } catch (const CErrorCodeException& e) {
-        e.LogToBatch(batch.get(), L"DeleteSection failed");
+        LogExceptionToBatch(batch.get(), e, L"DeleteSection failed");
         return {e.Code(), e.Kind()};
     } catch (const CBaseLoggingException& e) {
-        e.LogToBatch(batch.get(), L"DeleteSection failed");
+        LogExceptionToBatch(batch.get(), e, L"DeleteSection failed");
         return {kEFail, ERRKIND_NONE};
     } catch (const CException&) {
         LogFailure(batch.get(), L"DeleteSection failed (unknown error)");
@@ -308,7 +308,7 @@ ResultPair BackupSet::DeleteRegistryValue(std::wstring_view keyPath, std::wstrin
         status = key.DeleteValue(valueName);
         return {static_cast<DWORD>(status), ERRKIND_NTSTATUS};
     } catch (const CErrorCodeException& e) {
-        e.LogToBatch(parent, L"DeleteRegistryValue failed");
+        LogExceptionToBatch(parent, e, L"DeleteRegistryValue failed");
         return {e.Code(), e.Kind()};
     } catch (...) {
         LogFailure(parent, L"DeleteRegistryValue failed (unknown error)");

@@ -5,7 +5,7 @@
 // begun backup the same primitives delete without exporting.
 #include "backup/RegFile.h"
 #include "logs/DebuggingLog.h"
-#include "scan/ResultPair.h"
+#include "base/ResultPair.h"
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "backup/KeyDeletion.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <string>
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "backup/KeyPaths.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegNames.h"
 #include "registry/RegRoots.h"
 

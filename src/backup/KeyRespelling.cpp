@@ -2,7 +2,7 @@
 #include "backup/KeyDeletion.h"
 #include "backup/KeyTree.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <string>
 
 namespace {

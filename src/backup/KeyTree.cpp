@@ -1,5 +1,5 @@
 #include "backup/KeyTree.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegNames.h"
 #include <cstring>
 

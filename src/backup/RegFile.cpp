@@ -1,5 +1,5 @@
 #include "backup/RegFile.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "base/Text.h"
 #include <cstring>
 #include <vector>

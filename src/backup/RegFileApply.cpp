@@ -4,9 +4,10 @@
 #include "backup/KeyRespelling.h"
 #include "backup/KeyTree.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegNames.h"
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {

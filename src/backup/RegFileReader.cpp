@@ -2,7 +2,7 @@
 #include "backup/RegFile.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <cwctype>
 
 namespace {

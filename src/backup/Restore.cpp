@@ -1,11 +1,12 @@
 #include "backup/Restore.h"
 #include "backup/RegFileApply.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
+#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "exclusions/ExclusionLists.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shellapi.h>
 #include <algorithm>
 
@@ -43,39 +44,6 @@ bool SplitMoveLine(const std::wstring& line, const std::wstring& moveFolder, Mov
     out.original = line.substr(0, at);
     out.moved = line.substr(at + 1);
     return !out.original.empty() && !out.moved.empty();
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
-{
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    return bytes.empty() ||
-           (::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-            read == bytes.size());
-}
-
-// Replaces the file through a temporary one, so a failed write leaves the
-// old content.
-bool RewriteFile(const std::wstring& path, const std::string& bytes)
-{
-    std::wstring temp = path + L".tmp";
-    {
-        UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        if (!file || !::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-            written != bytes.size()) {
-            file.reset();
-            ::DeleteFileW(temp.c_str());
-            return false;
-        }
-    }
-    return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 std::vector<std::wstring> SplitLines(const std::string& bytes)
@@ -131,7 +99,7 @@ void RestoreMovedFiles(const std::wstring& listPath, const std::wstring& moveFol
     std::string rest = "\xEF\xBB\xBF";
     for (const std::wstring& line : kept)
         rest += ToUtf8(line) + "\r\n";
-    RewriteFile(listPath, rest);
+    ReplaceFileContent(listPath, rest);
 }
 
 void RestoreRegistry(const std::wstring& regFile, CLogBatch* batch, RestoreOutcome& outcome)

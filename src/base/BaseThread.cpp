@@ -1,6 +1,6 @@
 #include "base/BaseThread.h"
 #include "base/StructuredExceptions.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 CBaseThread::CBaseThread(UINT_PTR notifyTarget, DWORD flags) : m_notifyTarget(notifyTarget), m_flags(flags)
 {
@@ -87,13 +87,18 @@ DWORD CBaseThread::Execute()
 
 void CBaseThread::PostDone(DWORD result)
 {
+    if (m_notifyTarget.load() == 0)
+        return;
+    Post(UM_THREAD_DONE, DoneWParam(), DoneLParam(result));
+}
+
+void CBaseThread::Post(UINT message, WPARAM wParam, LPARAM lParam) const
+{
     const UINT_PTR target = m_notifyTarget.load();
     if (target == 0)
         return;
-    WPARAM wp = DoneWParam();
-    LPARAM lp = DoneLParam(result);
     if (m_flags.load() & kNotifyThread)
-        ::PostThreadMessageW(static_cast<DWORD>(target), UM_THREAD_DONE, wp, lp);
+        ::PostThreadMessageW(static_cast<DWORD>(target), message, wParam, lParam);
     else
-        ::PostMessageW(reinterpret_cast<HWND>(target), UM_THREAD_DONE, wp, lp);
+        ::PostMessageW(reinterpret_cast<HWND>(target), message, wParam, lParam);
 }

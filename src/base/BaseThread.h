@@ -44,6 +44,9 @@ public:
 
 protected:
     DWORD Flags() const noexcept { return m_flags.load(); }
+    // Posts a message to the notify target (a window or a thread); nothing
+    // while there is none.
+    void Post(UINT message, WPARAM wParam, LPARAM lParam) const;
 
 private:
     void CreateSuspended();

@@ -1,7 +1,8 @@
 #include "base/FileSystem.h"
 #include "base/Text.h"
+#include "base/Unique.h"
 #include "base/Windows.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shlwapi.h>
 
 void RemoveTrailingBackslash(std::wstring& path)
@@ -110,4 +111,35 @@ std::wstring FormatByteSize(int64_t bytes)
         if (magnitude >= unit.size)
             return FormatText(L"%0.2f%ls", static_cast<double>(bytes) / static_cast<double>(unit.size), unit.name);
     return FormatText(L"%iB", static_cast<int>(bytes));
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0)
+        return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return bytes.empty() ||
+           (::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+            read == bytes.size());
+}
+
+bool ReplaceFileContent(const std::wstring& path, std::string_view bytes)
+{
+    const std::wstring temp = path + L".tmp";
+    {
+        UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!file || !::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+            written != bytes.size()) {
+            file.reset();
+            ::DeleteFileW(temp.c_str());
+            return false;
+        }
+    }
+    return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }

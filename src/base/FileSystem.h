@@ -24,5 +24,14 @@ bool CreateDirectoryPath(std::wstring_view path);
 // fails and CMessageException when every number is taken.
 std::wstring MakeUniqueTempFileName();
 
+// The whole content of a file. False when it cannot be opened or read, or
+// is larger than a string read in one call can hold (about 2 GB).
+bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+
+// Replaces a file's content through a temporary file beside it
+// ("<path>.tmp"), so that a failed write leaves the old content; the
+// temporary is removed when writing it fails. False when anything failed.
+bool ReplaceFileContent(const std::wstring& path, std::string_view bytes);
+
 // "1.50MB", "12.00KB", "512B": the largest unit the magnitude reaches.
 std::wstring FormatByteSize(int64_t bytes);

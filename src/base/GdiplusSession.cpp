@@ -1,5 +1,5 @@
 #include "base/GdiplusSession.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <objidl.h>
 #include <gdiplus.h>
 

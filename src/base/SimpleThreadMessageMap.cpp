@@ -1,5 +1,5 @@
 #include "base/SimpleThreadMessageMap.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 CSimpleThreadMessageMap::CSimpleThreadMessageMap(UINT_PTR notifyTarget, DWORD flags)
     : CBaseThread(notifyTarget, flags | kDeleteSelf)

@@ -1,5 +1,5 @@
 #include "base/StructuredExceptions.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 namespace {
 

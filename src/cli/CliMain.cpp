@@ -1,7 +1,7 @@
 #include "app/EngineStartup.h"
 #include "cli/CliCommands.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "ProductVersion.h"
 
 namespace {

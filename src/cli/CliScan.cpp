@@ -1,5 +1,5 @@
 #include "cli/CliScan.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Text.h"
 #include "logs/Statistics.h"
 #include "scan/RestorePoint.h"
@@ -14,7 +14,6 @@ constexpr size_t kProgressMaxWidth = 79;
 
 std::atomic<DWORD> g_waitingThread{0};
 std::atomic<bool> g_stopRequested{false};
-IOutput* g_warnings = nullptr;
 
 // Ctrl+C and Ctrl+Break stop a running scan or repair cleanly; at any other
 // time the default handler ends the program.
@@ -24,15 +23,6 @@ BOOL WINAPI OnConsoleControl(DWORD type)
         return FALSE;
     RequestCliStop();
     return TRUE;
-}
-
-// Nobody can answer a question box here: the repair goes on without a
-// restore point (the registry backup is still written) and says so.
-bool ContinueWithoutRestorePoint(const std::wstring& text, const std::wstring&)
-{
-    if (g_warnings)
-        g_warnings->Line(L"Warning: " + text);
-    return true;
 }
 
 } // namespace
@@ -79,11 +69,16 @@ bool CCliScan::Repair()
         problem->Set(CNewRegProblem::ProblemSelected);
     WriteSettingString(nullptr, HKEY_LOCAL_MACHINE, L"actionperformed", L"Errors Fixed");
     if (ReadSetting(Setting::RestorePoint) != 0) {
-        g_warnings = &m_err;
-        RestorePointHooks previous = SetRestorePointHooks({nullptr, &ContinueWithoutRestorePoint});
+        // Nobody can answer a question box here: the repair goes on without a
+        // restore point (the registry backup is still written) and says so.
+        RestorePointHooks hooks;
+        hooks.askContinue = [this](const std::wstring& text, const std::wstring&) {
+            m_err.Line(L"Warning: " + text);
+            return true;
+        };
+        RestorePointHooks previous = SetRestorePointHooks(hooks);
         const bool goOn = CreateRestorePoint();
         SetRestorePointHooks(previous);
-        g_warnings = nullptr;
         if (!goOn)
             m_scan->SetStateFlag(CNewRegScan::ScanNoResolve);
     }

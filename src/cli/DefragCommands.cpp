@@ -5,7 +5,7 @@
 #include "defrag/HiveAnalysis.h"
 #include "defrag/OldHivesIndex.h"
 #include "defrag/RegCompactOperation.h"
-#include "exclusions/DataFolders.h"
+#include "config/DataFolders.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // KelvaneCmd.exe: the engine without a user interface, for administrators,
 // scripts and tests.
 #include "cli/CliCommands.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <vector>
 
 int wmain(int argc, wchar_t** argv)

@@ -7,7 +7,7 @@
 #include "exclusions/ExclusionLists.h"
 #include "exclusions/WhiteListItem.h"
 #include "logs/DebuggingLogReader.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 
 namespace {
@@ -27,20 +27,6 @@ bool IsOnIgnoreList(int category, std::wstring_view text)
         if (entry.category == category && EqualsNoCase(entry.text, text))
             return true;
     return false;
-}
-
-// Writes the list and reads it back: the list file is written without
-// reporting failures, so the only proof is what is there afterwards.
-bool SaveIgnoreList()
-{
-    const std::vector<ExclusionEntry> expected = UserIgnoreList();
-    SaveExclusionLists();
-    LoadExclusionLists();
-    const std::vector<ExclusionEntry>& saved = UserIgnoreList();
-    return std::equal(expected.begin(), expected.end(), saved.begin(), saved.end(),
-                      [](const ExclusionEntry& a, const ExclusionEntry& b) {
-                          return a.category == b.category && EqualsNoCase(a.text, b.text);
-                      });
 }
 
 } // namespace
@@ -117,7 +103,7 @@ int RunIgnoreCommand(const CliRequest& request, CliIo& io)
             return kExitSuccess;
         }
         AddToIgnoreList(request.category, text);
-        if (!SaveIgnoreList()) {
+        if (!SaveExclusionLists()) {
             io.err.Line(L"The ignore list could not be saved.");
             return kExitFailure;
         }
@@ -129,7 +115,7 @@ int RunIgnoreCommand(const CliRequest& request, CliIo& io)
             io.err.Line(L"No entry of the ignore list reads \"" + request.name + L"\" (see KelvaneCmd ignore list).");
             return kExitFailure;
         }
-        if (!SaveIgnoreList()) {
+        if (!SaveExclusionLists()) {
             io.err.Line(L"The ignore list could not be saved.");
             return kExitFailure;
         }

@@ -1,7 +1,7 @@
 // scan and repair.
 #include "app/EngineStartup.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
 #include "base/Text.h"
 #include "cli/CliCommands.h"
 #include "cli/CliScan.h"

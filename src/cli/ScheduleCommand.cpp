@@ -1,12 +1,12 @@
 // schedule list | add WHEN | remove N | remove --all | startup on|off
 #include "cli/ScheduleCommand.h"
 #include "app/ProgramTasks.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "app/TriggerText.h"
 #include "base/Text.h"
 #include "cli/CliCommands.h"
 #include "cli/JsonWriter.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 #include <cwctype>
 #include <vector>

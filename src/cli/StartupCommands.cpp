@@ -3,8 +3,8 @@
 #include "base/Text.h"
 #include "cli/CliCommands.h"
 #include "cli/JsonWriter.h"
-#include "logs/LoggingExceptions.h"
-#include "app/LocalizationKelvane.h"
+#include "base/LoggingExceptions.h"
+#include "config/LocalizationKelvane.h"
 #include <shlobj.h>
 
 namespace {

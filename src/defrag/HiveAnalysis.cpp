@@ -1,6 +1,6 @@
 #include "defrag/HiveAnalysis.h"
 #include "defrag/RegCompactOperation.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 bool IsWorthCompacting(uint64_t totalSize, uint64_t expectedSaving)
 {
@@ -62,7 +62,7 @@ HiveAnalysisReport AnalyzeHives(CLogBatch* batch, const std::wstring& oldHivesFo
             Op::CompactHive(*entry);
             saved = true;
         } catch (const CBaseLoggingException& e) {
-            e.LogToBatch(saves.get());
+            LogExceptionToBatch(saves.get(), e);
         }
         report.Hives.push_back(Measure(*entry, saved));
         report.TotalLiveSize += report.Hives.back().LiveSize;

@@ -1,7 +1,7 @@
 #include "defrag/HiveFile.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <cstring>
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "defrag/OldHivesIndex.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shlwapi.h>
 
 std::wstring OldHivesIndexPath(const std::wstring& oldHivesFolder)

@@ -4,7 +4,7 @@
 #include "defrag/CompactSystemApi.h"
 #include "defrag/HiveFile.h"
 #include "defrag/OldHivesIndex.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/RegKeyStaticIterator.h"
 #include "registry/RegStringIterator.h"
 #include <shlobj.h>
@@ -295,7 +295,7 @@ void CRegCompactOperation::LoadHiveList(HiveList& list, CLogBatch* batch, const 
         try {
             list.Entries.push_back(BuildEntry(name, file, std::move(oldHiveFile)));
         } catch (const CBaseLoggingException& e) {
-            e.LogToBatch(batch, L"While initializing hive information");
+            LogExceptionToBatch(batch, e, L"While initializing hive information");
         }
     }
 }
@@ -368,8 +368,10 @@ size_t CRegCompactOperation::CommitHives(HiveList& list, CLogBatch* batch, const
         const LSTATUS status = CompactSystem().RegReplaceKeyW(entry->Root, entry->SubKey.c_str(),
                                                               entry->CompactedFile.c_str(), entry->OldHiveFile.c_str());
         if (status != ERROR_SUCCESS) {
-            CErrorCodeException(static_cast<DWORD>(status), ERRKIND_WIN32, L"While attempting to issue a RegReplaceKey call")
-                .LogToBatch(batch, L"While committing compacted hive");
+            LogExceptionToBatch(batch,
+                                CErrorCodeException(static_cast<DWORD>(status), ERRKIND_WIN32,
+                                                    L"While attempting to issue a RegReplaceKey call"),
+                                L"While committing compacted hive");
             continue;
         }
         entry->Replaced = true;
@@ -378,7 +380,7 @@ size_t CRegCompactOperation::CommitHives(HiveList& list, CLogBatch* batch, const
             AppendOldHivesIndex(oldHivesFolder, {OldHiveId(entry->OldHiveFile), LocalTimeText(), key,
                                                  entry->DisplayFile(), entry->OldHiveFile});
         } catch (const CBaseLoggingException& e) {
-            e.LogToBatch(batch, L"While recording the replaced hive");
+            LogExceptionToBatch(batch, e, L"While recording the replaced hive");
         }
     }
     return replaced;
@@ -467,7 +469,7 @@ DWORD CRegCompactOperation::CCompactHiveThread::Run()
                 saved = true;
                 ++compacted;
             } catch (const CBaseLoggingException& e) {
-                e.LogToBatch(m_batch.get());
+                LogExceptionToBatch(m_batch.get(), e);
             }
             if (m_notify)
                 m_notify->AfterHive(m_list, i, entry);

@@ -1,6 +1,6 @@
 #include "exclusions/ExclusionListFile.h"
 #include "base/Text.h"
-#include "scan/RegProblemType.h"
+#include "config/ProblemCategories.h"
 #include <cerrno>
 #include <cstring>
 #include <cwchar>

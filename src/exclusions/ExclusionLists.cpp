@@ -1,13 +1,12 @@
 #include "exclusions/ExclusionLists.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
-#include "backup/BackupSet.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
+#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "exclusions/DataFolders.h"
+#include "config/DataFolders.h"
 #include "exclusions/WhiteList.h"
 #include "logs/Statistics.h"
-#include "scan/NewRegProblem.h"
 #include <array>
 
 namespace {
@@ -118,19 +117,6 @@ void RebuildBuiltinLists(Lists& s)
     AppendBuiltin(s.v, kOnlyV);
 }
 
-bool ReadFileBytes(const std::wstring& path, std::string& bytes)
-{
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    return bytes.empty() || (::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                             read == bytes.size());
-}
-
 void ReadBuiltinListFiles(Lists& s)
 {
     const std::wstring folder = ProgramFolder();
@@ -141,7 +127,7 @@ void ReadBuiltinListFiles(Lists& s)
     do {
         std::string bytes;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            !ReadFileBytes(folder + L"\\" + found.cFileName, bytes))
+            !ReadWholeFile(folder + L"\\" + found.cFileName, bytes))
             continue;
         ExclusionListFileContent content;
         ParseExclusionListFile(bytes, true, content);
@@ -155,7 +141,7 @@ void ReadBuiltinListFiles(Lists& s)
 void ReadUserListFile(Lists& s)
 {
     std::string bytes;
-    if (!ReadFileBytes(UserListPath(), bytes))
+    if (!ReadWholeFile(UserListPath(), bytes))
         return;
     ExclusionListFileContent content;
     ParseExclusionListFile(bytes, false, content);
@@ -172,7 +158,7 @@ void ReadFailedList(Lists& s)
     UniqueRegKey blocked;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, BlockedKeyPath().c_str(), 0, KEY_READ, blocked.put()) != ERROR_SUCCESS)
         return;
-    for (int category = 0; category < kCategoryCount; ++category) {
+    for (int category = 0; category < kProblemCategoryCount; ++category) {
         UniqueRegKey key;
         if (::RegOpenKeyExW(blocked.get(), StatisticsCategoryName(category), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
             continue;
@@ -199,29 +185,16 @@ bool WriteUserListFile(const std::vector<ExclusionEntry>& entries)
     if (entries.empty())
         return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
     // Through a temporary file: a failed write leaves the old list intact.
-    const std::wstring temp = path + L".tmp";
-    const std::string bytes = FormatUserExclusionListFile(entries);
-    {
-        UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        bool ok = file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-        if (!ok) {
-            file.reset();
-            ::DeleteFileW(temp.c_str());
-            return false;
-        }
-    }
-    return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return ReplaceFileContent(path, FormatUserExclusionListFile(entries));
 }
 
-void WriteFailedList(const std::vector<ExclusionEntry>& entries)
+bool WriteFailedList(const std::vector<ExclusionEntry>& entries)
 {
     UniqueRegKey blocked;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, BlockedKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                           blocked.put(), nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
+    bool written = true;
     for (DWORD index = 0;;) {
         wchar_t name[256];
         DWORD chars = 256;
@@ -230,23 +203,27 @@ void WriteFailedList(const std::vector<ExclusionEntry>& entries)
         if (::RegDeleteKeyExW(blocked.get(), name, 0, 0) != ERROR_SUCCESS)
             ++index; // move past a subkey that cannot be deleted
     }
-    std::array<UniqueRegKey, kCategoryCount> subKeys;
-    std::array<bool, kCategoryCount> tried{};
+    std::array<UniqueRegKey, kProblemCategoryCount> subKeys;
+    std::array<bool, kProblemCategoryCount> tried{};
     for (const ExclusionEntry& e : entries) {
-        if (e.category < 0 || e.category >= kCategoryCount)
+        if (e.category < 0 || e.category >= kProblemCategoryCount)
             continue;
         if (!tried[e.category]) {
             tried[e.category] = true;
             ::RegCreateKeyExW(blocked.get(), StatisticsCategoryName(e.category), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, subKeys[e.category].put(), nullptr);
         }
-        if (!subKeys[e.category])
+        if (!subKeys[e.category]) {
+            written = false;
             continue;
+        }
         std::wstring name = std::to_wstring(FailedEntryHash(e.text));
-        ::RegSetValueExW(subKeys[e.category].get(), name.c_str(), 0, REG_SZ,
-                         reinterpret_cast<const BYTE*>(e.text.c_str()),
-                         static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t)));
+        written = ::RegSetValueExW(subKeys[e.category].get(), name.c_str(), 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(e.text.c_str()),
+                                   static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+                  written;
     }
+    return written;
 }
 
 void AddEntries(CWhiteListSifter& master, const std::vector<ExclusionEntry>& entries)
@@ -298,17 +275,15 @@ void LoadExclusionLists()
     RegisterWhiteListSources();
 }
 
-void SaveExclusionLists()
+bool SaveExclusionLists()
 {
     Lists& s = State();
-    if (s.userChanged) {
-        WriteUserListFile(s.user);
+    // A list that could not be written stays changed: the next save tries again.
+    if (s.userChanged && WriteUserListFile(s.user))
         s.userChanged = false;
-    }
-    if (s.failedChanged) {
-        WriteFailedList(s.failed);
+    if (s.failedChanged && WriteFailedList(s.failed))
         s.failedChanged = false;
-    }
+    return !s.userChanged && !s.failedChanged;
 }
 
 void ReloadFailedList()
@@ -318,14 +293,14 @@ void ReloadFailedList()
     ReadFailedList(s);
 }
 
-std::wstring ExclusionEntryText(const CNewRegProblem& problem)
+std::wstring ExclusionEntryText(std::wstring_view keyPath, std::wstring_view valueName, std::wstring_view data)
 {
-    return problem.KeyPath() + L"\\" + problem.ValueName() + L"|" + problem.Data();
-}
-
-void AddToIgnoreList(const CNewRegProblem& problem)
-{
-    AddToIgnoreList(problem.Category(), ExclusionEntryText(problem));
+    std::wstring text(keyPath);
+    text += L'\\';
+    text += valueName;
+    text += L'|';
+    text += data;
+    return text;
 }
 
 void AddToIgnoreList(int category, std::wstring text)
@@ -353,13 +328,9 @@ std::wstring FailedListKeyPath(int category)
     return L"HKEY_LOCAL_MACHINE\\" + BlockedKeyPath() + L"\\" + StatisticsCategoryName(category);
 }
 
-void AddToFailedList(const CNewRegProblem& problem)
+void AddToFailedList(int category, std::wstring text)
 {
     Lists& s = State();
-    std::wstring text = ExclusionEntryText(problem);
-    const int category = problem.Category();
-    if (category < kCategoryCount)
-        QueueFailedListRemoval(FailedListKeyPath(category), std::to_wstring(FailedEntryHash(text)));
     s.failed.push_back(ExclusionEntry{category, std::move(text)});
     s.failedChanged = true;
 }

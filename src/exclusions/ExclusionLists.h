@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class CNewRegProblem;
-
 // Where the list files are. Until set, both come from the installation.
 void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder);
 
@@ -21,21 +19,21 @@ void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder
 // whitelist).
 void LoadExclusionLists();
 // Writes what changed: "ignore.wls" (deleted when the list is empty) and the
-// registry subkey "blocked".
-void SaveExclusionLists();
+// registry subkey "blocked". False when a list could not be written (it then
+// stays changed).
+bool SaveExclusionLists();
 // Reads the failed-repairs list again from the registry (after a restore).
 void ReloadFailedList();
 
-// "%s\%s|%s" with the problem's key path, value name and data.
-std::wstring ExclusionEntryText(const CNewRegProblem& problem);
-void AddToIgnoreList(const CNewRegProblem& problem);
+// "%s\%s|%s" with a problem's key path, value name and data.
+std::wstring ExclusionEntryText(std::wstring_view keyPath, std::wstring_view valueName, std::wstring_view data);
 void AddToIgnoreList(int category, std::wstring text);
 // Removes the first entry of the user's list whose text equals text without
 // regard to case; false when there is none.
 bool RemoveFromIgnoreList(std::wstring_view text);
-// Appends the problem to the failed-repairs list and queues, in the current
-// backup, the removal of its registry value for when that backup is restored.
-void AddToFailedList(const CNewRegProblem& problem);
+// Appends an entry to the failed-repairs list (stored under
+// FailedListKeyPath(category) in a value named FailedEntryHash(text)).
+void AddToFailedList(int category, std::wstring text);
 
 const std::vector<ExclusionEntry>& BuiltinIgnoreEntries();
 const std::vector<ExclusionEntry>& UserIgnoreList();

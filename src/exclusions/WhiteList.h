@@ -3,7 +3,7 @@
 // question asked of it for every candidate problem and every key a pruning
 // iterator visits: does any exclusion text occur inside this subject, for
 // this category?
-#include "exclusions/WhiteListFilter.h"
+#include "registry/WhiteListFilter.h"
 #include "exclusions/WhiteListKeyTree.h"
 #include "resources/FileStream.h"
 #include "resources/XMLParser.h"

@@ -1,5 +1,5 @@
 #include "logs/DebuggingLog.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include <atomic>
 
@@ -199,4 +199,14 @@ void LogCaughtException(CLogBatch* batch, std::wstring_view operation)
 {
     std::wstring text = L"exception caught in " + std::wstring(operation) + L": " + CurrentExceptionText();
     LogError(batch, text);
+}
+
+void LogExceptionToBatch(CLogBatch* batch, const CException& e, const wchar_t* context)
+{
+    if (!batch)
+        return;
+    std::wstring text = ExceptionText(e);
+    if (context)
+        text = std::wstring(context) + L" (" + text + L")";
+    LogMessage(batch, text, LOGMSG_ERROR);
 }

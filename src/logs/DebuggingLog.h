@@ -19,6 +19,7 @@ constexpr UINT UM_LOG_WRITE = 0x804D;
 constexpr UINT UM_LOG_CLOSE = 0x804E;
 
 class CLogBatch;
+class CException;
 
 // One record: "Batch Id", "Message Id", "Message", "Message Type".
 class CLogMessage : public CPacket {
@@ -129,3 +130,5 @@ void Log32BitError(CLogBatch* batch, std::wstring_view text, uint32_t code);
 void LogNtError(CLogBatch* batch, std::wstring_view operation, NTSTATUS status);
 // "exception caught in %s: %s" with the current exception's text; call from a catch block.
 void LogCaughtException(CLogBatch* batch, std::wstring_view operation);
+// Posts a type-5 message under batch: "context (message)" or the message alone.
+void LogExceptionToBatch(CLogBatch* batch, const CException& e, const wchar_t* context = nullptr);

@@ -1,6 +1,6 @@
 #include "logs/DebuggingLogReader.h"
 #include "logs/DebuggingLog.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "base/Text.h"
 #include "resources/FileStream.h"
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "logs/Statistics.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
 
 namespace {
 
-const wchar_t* const kNames[kCategoryCount] = {
+const wchar_t* const kNames[kProblemCategoryCount] = {
     L"ComErrors",       L"UninstallErrors",        L"FontErrors",           L"SharedDllErrors",
     L"AppPathErrors",   L"HelpFileErrors",         L"WinStartUpErrors",     L"FilePathErrors",
     L"ProgramShortcutErrors", L"EmtyRegKeyErrors", L"FileAssosiationsErrors", L"SharedFolderErrors",
@@ -28,7 +28,7 @@ void WriteMachine(const std::wstring& name, int value)
 
 void ResetLastRepair()
 {
-    for (int c = 0; c < kCategoryCount; ++c) {
+    for (int c = 0; c < kProblemCategoryCount; ++c) {
         WriteMachine(Counter(L"Fixed", c), 0);
         WriteMachine(Counter(L"Failed", c), 0);
     }
@@ -39,7 +39,7 @@ void ResetLastRepair()
 
 const wchar_t* StatisticsCategoryName(int category)
 {
-    return category >= 0 && category < kCategoryCount ? kNames[category] : L"";
+    return category >= 0 && category < kProblemCategoryCount ? kNames[category] : L"";
 }
 
 int ScanOutcome::TotalProblems() const
@@ -61,7 +61,7 @@ void RecordScanDone(const ScanOutcome& scan)
     const int total = scan.TotalProblems();
     WriteMachine(L"errs", total);
     WriteMachine(L"lastfounderrors", ReadMachine(L"lastfounderrors", 0) + total);
-    for (int c = 0; c < kCategoryCount; ++c) {
+    for (int c = 0; c < kProblemCategoryCount; ++c) {
         const bool selected = (scan.selectedMask >> c) & 1;
         int value = selected ? scan.problemCounts[c] : -1;
         // A stopped scan marks what it did not finish: the complement of
@@ -75,7 +75,7 @@ void RecordScanDone(const ScanOutcome& scan)
 void RecordRepairDone(const RepairOutcome& repair)
 {
     int fixedTotal = 0;
-    for (int c = 0; c < kCategoryCount; ++c) {
+    for (int c = 0; c < kProblemCategoryCount; ++c) {
         WriteMachine(Counter(L"Fixed", c), repair.fixed[c]);
         WriteMachine(Counter(L"Failed", c), repair.failed[c]);
         fixedTotal += repair.fixed[c];
@@ -92,7 +92,7 @@ void ClearStatistics()
     WriteMachine(L"errs", -1);
     WriteMachine(L"nFixed", 0);
     WriteMachine(L"lastfounderrors", 0);
-    for (int c = 0; c < kCategoryCount; ++c)
+    for (int c = 0; c < kProblemCategoryCount; ++c)
         WriteMachine(Counter(L"Total", c), 0);
 }
 

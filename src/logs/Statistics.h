@@ -2,25 +2,24 @@
 // Counters kept between runs under the machine settings key: what the last
 // scan found and the last repair fixed, per category and in total, the
 // running totals and the time of the last scan.
+#include "config/ProblemCategories.h"
 #include <array>
 #include <cstdint>
 #include <string>
-
-constexpr int kCategoryCount = 15;
 
 // "Total"/"Fixed"/"Failed" + this name, in category order.
 const wchar_t* StatisticsCategoryName(int category);
 
 struct ScanOutcome {
-    std::array<int, kCategoryCount> problemCounts{};
+    std::array<int, kProblemCategoryCount> problemCounts{};
     uint32_t selectedMask = 0;   // bit n: category n was scanned
     int stopCategory = -1;       // category being scanned when stopped; -1 when not stopped
     int TotalProblems() const;
 };
 
 struct RepairOutcome {
-    std::array<int, kCategoryCount> fixed{};
-    std::array<int, kCategoryCount> failed{};
+    std::array<int, kProblemCategoryCount> fixed{};
+    std::array<int, kProblemCategoryCount> failed{};
 };
 
 // "lastScan" = now as "%d-%m-%Y %H:%M:%S"; every Fixed and Failed counter and

@@ -6,22 +6,20 @@ std::wstring StatusText(NTSTATUS status)
 }
 
 CBaseIterator::CBaseIterator(CBaseIterator* parent, bool ownsParent, LogBatchPtr batch)
-    : m_ownsParent(parent && ownsParent), m_parent(parent), m_logBatch(std::move(batch))
+    : m_parent(parent), m_ownedParent(ownsParent ? parent : nullptr), m_logBatch(std::move(batch))
 {
 }
 
 CBaseIterator::~CBaseIterator()
 {
-    if (m_ownsParent)
-        delete m_parent;
+    // The chain above goes before this link's own filter and batch.
+    m_ownedParent.reset();
 }
 
-void CBaseIterator::SetParent(CBaseIterator* parent, bool owns)
+void CBaseIterator::SetParent(std::unique_ptr<CBaseIterator> parent)
 {
-    if (m_ownsParent && m_parent != parent)
-        delete m_parent;
-    m_parent = parent;
-    m_ownsParent = parent && owns;
+    m_parent = parent.get();
+    m_ownedParent = std::move(parent);
 }
 
 void CBaseIterator::ResetWalk() noexcept

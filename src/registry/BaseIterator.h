@@ -2,8 +2,8 @@
 // The common part of every iterator link. Links form chains: stepping a link
 // takes the next item below its parent's current item and, when there is
 // none, advances the parent and starts again below the parent's new item.
-#include "registry/ResultPair.h"
-#include "exclusions/WhiteListFilter.h"
+#include "base/ResultPair.h"
+#include "registry/WhiteListFilter.h"
 #include "logs/DebuggingLog.h"
 #include <memory>
 #include <string>
@@ -55,9 +55,9 @@ public:
 
     // For multi-iterators: the next Advance starts afresh below the parent.
     void ResetWalk() noexcept;
-    // For multi-iterators: gives the link another parent (the old one is
-    // deleted when it was owned).
-    void SetParent(CBaseIterator* parent, bool owns);
+    // For multi-iterators: gives the link another parent, which it owns (the
+    // old one is deleted when it was owned).
+    void SetParent(std::unique_ptr<CBaseIterator> parent);
 
 protected:
     CBaseIterator(CBaseIterator* parent, bool ownsParent, LogBatchPtr batch);
@@ -89,10 +89,19 @@ protected:
 
     int m_parentState = kStepItem;
     bool m_started = false;
-    bool m_ownsParent = false;
     CBaseIterator* m_parent = nullptr;
+    std::unique_ptr<CBaseIterator> m_ownedParent; // m_parent when this link owns it
     std::wstring m_name;
     LogBatchPtr m_logBatch;
     ResultPair m_lastResult;
     std::unique_ptr<CWhiteListFilter> m_filter;
 };
+
+// Builds an iterator chain one link at a time: the new link owns the chain
+// above it. ChainLink<CRegKeyIterator>(std::move(keys), batch, controller)
+// makes CRegKeyIterator(keys, true, batch, controller).
+template <class Link, class Parent, class... Args>
+std::unique_ptr<Link> ChainLink(std::unique_ptr<Parent> parent, Args&&... args)
+{
+    return std::make_unique<Link>(parent.release(), true, std::forward<Args>(args)...);
+}

@@ -3,7 +3,7 @@
 // When the multi-iterator has a parent, every child walks below the same
 // parent item through a forwarding parent of its own.
 #include "registry/ScanIterator.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <memory>
 #include <vector>
 
@@ -57,8 +57,9 @@ public:
             throw CBaseLoggingException(L"iterators can only be added to multi-iterators prior to iteration");
         ProxyParent<T>* proxy = nullptr;
         if (this->m_parent) {
-            proxy = new ProxyParent<T>(*static_cast<IScanIterator<T>*>(this->m_parent));
-            child->SetParent(proxy, true);
+            auto owned = std::make_unique<ProxyParent<T>>(*static_cast<IScanIterator<T>*>(this->m_parent));
+            proxy = owned.get();
+            child->SetParent(std::move(owned));
         }
         m_children.push_back({std::move(child), proxy});
     }

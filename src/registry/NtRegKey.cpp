@@ -1,7 +1,7 @@
 #include "registry/NtRegKey.h"
 #include "registry/NtRegValue.h"
 #include "registry/RegRoots.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <cstring>
 #include <cwchar>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "registry/NtRegPath.h"
 #include "registry/RegRoots.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 namespace {
 

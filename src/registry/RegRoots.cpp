@@ -1,7 +1,7 @@
 #include "registry/RegRoots.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <sddl.h>
 #include <memory>
 

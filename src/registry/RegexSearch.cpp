@@ -1,6 +1,6 @@
 #include "registry/RegexSearch.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <exception>
 
 namespace {

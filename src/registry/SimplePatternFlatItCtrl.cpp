@@ -1,5 +1,5 @@
 #include "registry/SimplePatternFlatItCtrl.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 std::unique_ptr<CSimplePatternFlatItCtrl::BaseCtrl> ParseFlatPattern(std::wstring_view pattern)
 {

@@ -1,5 +1,5 @@
 #include "registry/SimplePatternItCtrl.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "resources/FileStream.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 #include <cstring>
 

@@ -1,8 +1,7 @@
 #include "resources/Localization.h"
-#include "app/Installation.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "resources/XMLParser.h"
 #include <algorithm>
@@ -100,14 +99,16 @@ LanguageErrorReporter& Reporter()
     return reporter;
 }
 
+const std::wstring* g_title = nullptr;
+
 void Report(const std::wstring& message)
 {
     if (Reporter()) {
         Reporter()(message);
         return;
     }
-    const std::wstring& title = Installation().ProgramName;
-    ::MessageBoxW(nullptr, message.c_str(), title.empty() ? nullptr : title.c_str(), MB_OK);
+    const wchar_t* title = g_title && !g_title->empty() ? g_title->c_str() : nullptr;
+    ::MessageBoxW(nullptr, message.c_str(), title, MB_OK);
 }
 
 size_t CountOf(std::wstring_view text, wchar_t c)
@@ -314,4 +315,9 @@ bool ValidateLanguage(const CLocalizationMap& map)
 void SetLanguageErrorReporter(LanguageErrorReporter reporter)
 {
     Reporter() = std::move(reporter);
+}
+
+void SetLanguageErrorTitle(const std::wstring* title)
+{
+    g_title = title;
 }

@@ -134,3 +134,6 @@ bool ValidateLanguage(const CLocalizationMap& map);
 // Where ValidateLanguage reports (default: an OK message box).
 using LanguageErrorReporter = std::function<void(const std::wstring& message)>;
 void SetLanguageErrorReporter(LanguageErrorReporter reporter);
+// The default reporter's message box title, read when it reports; the
+// installation registers its program name here (no title while none is).
+void SetLanguageErrorTitle(const std::wstring* title);

@@ -1,5 +1,5 @@
 #include "resources/ReadOnlyXMLTree.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 
 namespace {

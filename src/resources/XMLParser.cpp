@@ -1,5 +1,5 @@
 #include "resources/XMLParser.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "resources/XmlInputCheck.h"
 

@@ -2,7 +2,6 @@
 #include "logs/ScanLog.h"
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
-#include "scanners/FilePathEvaluator.h"
 
 namespace {
 
@@ -126,19 +125,4 @@ bool CBaseScanner::ReportProblem(std::unique_ptr<IResolver> resolver, std::wstri
 {
     return AddProblem(std::make_unique<CNewRegProblem>(std::move(resolver), this, std::move(keyPath),
                                                        std::move(valueName), std::move(data), m_category, code));
-}
-
-void CBaseRegScannerFileOnRegValPath::SetValueIterator(CRegStringIterator* values)
-{
-    m_values = values;
-    SetTestIterator(values);
-}
-
-void CBaseRegScannerFileOnRegValPath::PerformTest()
-{
-    const std::wstring& text = m_values->GetText();
-    if (IsValidFilePath(text))
-        return;
-    ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                  m_values->GetName(), text);
 }

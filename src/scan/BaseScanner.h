@@ -1,6 +1,6 @@
 #pragma once
-// The common scanner bases: a plain scanner over one test iterator, the
-// registry scanner, the "file named by a registry value must exist" scanner.
+// The common scanner bases: a plain scanner over one test iterator and the
+// registry scanner.
 #include "exclusions/WhiteList.h"
 #include "logs/DebuggingLog.h"
 #include "registry/BaseIterator.h"
@@ -76,21 +76,4 @@ private:
 class CBaseRegScanner : public CBaseScanner {
 public:
     using CBaseScanner::CBaseScanner;
-};
-
-// Requires the file named by a string value to exist. The chain ends in a
-// string value link (SetValueIterator); each value is judged with
-// IsValidFilePath and a dead one is reported for deletion of the value.
-class CBaseRegScannerFileOnRegValPath : public CBaseRegScanner {
-public:
-    using CBaseRegScanner::CBaseRegScanner;
-    void PerformTest() override;
-
-protected:
-    // The value link, which is also the scanner's test iterator (owned).
-    void SetValueIterator(CRegStringIterator* values);
-    CRegStringIterator* ValueIterator() const noexcept { return m_values; }
-
-private:
-    CRegStringIterator* m_values = nullptr;
 };

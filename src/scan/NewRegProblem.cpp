@@ -1,5 +1,7 @@
 #include "scan/NewRegProblem.h"
-#include "app/LocalizationKelvane.h"
+#include "backup/BackupSet.h"
+#include "config/LocalizationKelvane.h"
+#include "exclusions/ExclusionLists.h"
 #include "base/Text.h"
 
 CNewRegProblem::CNewRegProblem(std::unique_ptr<IResolver> resolver, IScanner* scanner, std::wstring keyPath,
@@ -83,4 +85,23 @@ std::wstring FormatProblemText(const CNewRegProblem& problem, unsigned parts)
             text += L"\r\nValue: " + problem.ValueName();
     }
     return text;
+}
+
+std::wstring ExclusionEntryText(const CNewRegProblem& problem)
+{
+    return ExclusionEntryText(problem.KeyPath(), problem.ValueName(), problem.Data());
+}
+
+void AddToIgnoreList(const CNewRegProblem& problem)
+{
+    AddToIgnoreList(problem.Category(), ExclusionEntryText(problem));
+}
+
+void AddToFailedList(const CNewRegProblem& problem)
+{
+    std::wstring text = ExclusionEntryText(problem);
+    const int category = problem.Category();
+    if (category < kProblemCategoryCount)
+        QueueFailedListRemoval(FailedListKeyPath(category), std::to_wstring(FailedEntryHash(text)));
+    AddToFailedList(category, std::move(text));
 }

@@ -2,7 +2,7 @@
 // One reported problem: where it is, what is wrong, what repair will do.
 #include "scan/RegProblemType.h"
 #include "scan/Resolver.h"
-#include "scan/ResultPair.h"
+#include "base/ResultPair.h"
 #include <memory>
 #include <string>
 
@@ -68,3 +68,11 @@ enum ProblemTextPart : unsigned {
 std::wstring FormatProblemText(const CNewRegProblem& problem, unsigned parts);
 // "type: %s, path: %s, value: %s, data: %s"
 std::wstring FormatProblemLine(const CNewRegProblem& problem);
+
+// What the exclusion lists record of a problem: "%s\%s|%s" with its key
+// path, value name and data, in its category.
+std::wstring ExclusionEntryText(const CNewRegProblem& problem);
+void AddToIgnoreList(const CNewRegProblem& problem);
+// Appends the problem to the failed-repairs list and queues, in the current
+// backup, the removal of its registry value for when that backup is restored.
+void AddToFailedList(const CNewRegProblem& problem);

@@ -1,26 +1,17 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/ScanLog.h"
 #include "scan/RepairLog.h"
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
+#include "scan/ScannerLoop.h"
 #include "scan/ScannerTable.h"
-#include "scanners/PathFileSystem.h"
 #include <objbase.h>
 
 namespace {
 
 std::unique_ptr<CNewRegScan> g_currentScan;
-
-// A scanner whose NextTest throws this many times in a row is stuck: its
-// category ends rather than the scan spinning for ever.
-constexpr int kMaxNextTestFailures = 100;
-
-BackupSet& BackupOfScan(CNewRegScan& scan)
-{
-    return scan.Backup();
-}
 
 } // namespace
 
@@ -34,7 +25,6 @@ CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, 
             ++m_selectedCount;
         }
     }
-    SetScanBackupAccessor(&BackupOfScan);
     m_whitelist = std::make_unique<CWhiteListSifter>();
     m_whitelist->LoadWhitelist(m_batch.get());
     m_validators = CreateScanValidators(*m_whitelist);
@@ -61,17 +51,6 @@ CNewRegScan::~CNewRegScan()
     m_whitelist.reset();
     m_backup->EndBackup(); // a set that never began ends without touching the disk
     m_validators.reset();
-}
-
-void CNewRegScan::Post(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const UINT_PTR target = NotifyTarget();
-    if (target == 0)
-        return;
-    if (NotifiesThread())
-        ::PostThreadMessageW(static_cast<DWORD>(target), message, wParam, lParam);
-    else
-        ::PostMessageW(reinterpret_cast<HWND>(target), message, wParam, lParam);
 }
 
 void CNewRegScan::LogException(const wchar_t* operation)
@@ -114,7 +93,17 @@ DWORD CNewRegScan::Run()
     m_stateFlags.fetch_and(~static_cast<uint32_t>(ScanCancel));
     if (StateFlags() & ScanRepairMode)
         return RunRepair();
-    RunScan();
+    // Whatever stops the scan early, it ends as a scan ends: with its done
+    // message, which the interface waits for.
+    try {
+        RunScan();
+    } catch (...) {
+        LogException(L"RunScan");
+    }
+    m_stateFlags.fetch_or(ScanDone);
+    Post(UM_SCAN_DONE, 0, 0);
+    CloseLog();
+    SetNotifyTarget(0, 0);
     return 0;
 }
 
@@ -123,10 +112,8 @@ void CNewRegScan::RunScan()
     HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
         throw CErrorCodeException(static_cast<DWORD>(hr), ERRKIND_HRESULT);
-    struct ComScope {
-        ~ComScope() { ::CoUninitialize(); }
-    } com;
-    CPathAnswerScope pathAnswers;
+    ScopeExit com([] { ::CoUninitialize(); });
+    std::shared_ptr<void> scannerScope = BeginScanThreadScope();
 
     ResetProblemCounter();
     OpenScanLog();
@@ -136,7 +123,7 @@ void CNewRegScan::RunScan()
     Post(UM_SCAN_STARTED, StateFlags(), 0);
 
     m_currentCategory = 0;
-    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() <= 14) {
+    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() < kProblemCategoryCount) {
         const int category = m_currentCategory.load();
         if (!IsSelected(category) || !m_scanners[category]) {
             Post(UM_SCAN_CATEGORY_SKIPPED, 0, category);
@@ -145,10 +132,6 @@ void CNewRegScan::RunScan()
         }
         ++m_currentCategory;
     }
-    m_stateFlags.fetch_or(ScanDone);
-    Post(UM_SCAN_DONE, 0, 0);
-    CloseLog();
-    SetNotifyTarget(0, 0);
 }
 
 void CNewRegScan::ScanCategory(int category)
@@ -156,46 +139,15 @@ void CNewRegScan::ScanCategory(int category)
     IScanner& scanner = *m_scanners[category];
     Post(UM_SCAN_CATEGORY_BEGIN, 0, category);
     WriteCategoryScanStartEntry(scanner.GetDefaultName(), scanner.GetName());
-    try {
-        scanner.OnStartScan();
-    } catch (const CScanInitException& e) {
-        e.LogToBatch(m_batch.get(), L"Scan skipped due to error in OnStartScan");
+    ScannerLoopHooks hooks;
+    hooks.batch = m_batch.get();
+    hooks.cancelled = [this] { return (StateFlags() & ScanCancel) != 0; };
+    hooks.location = [this](std::wstring location) {
+        CLockGuard guard(m_locationLock);
+        m_currentLocation.swap(location);
+    };
+    if (!RunScannerLoop(scanner, hooks).started)
         return; // no end for a category that could not start
-    } catch (...) {
-        LogException(L"OnStartScan");
-    }
-
-    int failuresInARow = 0;
-    while (!(StateFlags() & ScanCancel)) {
-        bool more;
-        try {
-            more = scanner.NextTest();
-            if (more) {
-                std::wstring location = scanner.GetCurrentLocation();
-                CLockGuard guard(m_locationLock);
-                m_currentLocation.swap(location);
-            }
-            failuresInARow = 0;
-        } catch (...) {
-            LogException(L"NextTest");
-            if (++failuresInARow >= kMaxNextTestFailures)
-                break;
-            continue;
-        }
-        if (!more)
-            break;
-        try {
-            scanner.PerformTest();
-        } catch (...) {
-            LogException(L"PerformTest");
-        }
-    }
-
-    try {
-        scanner.OnEndScan((StateFlags() & ScanCancel) != 0);
-    } catch (...) {
-        LogException(L"OnEndScan");
-    }
     WriteCategoryScanEndEntry(scanner.GetDefaultName(), scanner.GetName(), scanner.GetProblemCount());
     Post(UM_SCAN_CATEGORY_END, 0, category);
 }
@@ -226,7 +178,8 @@ DWORD CNewRegScan::RunRepair()
     ::Sleep(500);
     SecondPass();
     try {
-        SaveExclusionLists();
+        if (!SaveExclusionLists())
+            LogError(m_batch.get(), L"The exclusion lists could not be saved");
     } catch (...) {
         LogException(L"SaveExclusionLists");
     }
@@ -240,7 +193,7 @@ DWORD CNewRegScan::RunRepair()
 void CNewRegScan::FirstPass()
 {
     m_currentCategory = 0;
-    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() <= 14) {
+    while (!(StateFlags() & ScanCancel) && m_currentCategory.load() < kProblemCategoryCount) {
         const int category = m_currentCategory.load();
         if (IsSelected(category) && m_scanners[category]) {
             ProblemIteratorPtr problems = m_scanners[category]->GetProblems();
@@ -260,7 +213,7 @@ void CNewRegScan::FirstPass()
                 problem.Set(CNewRegProblem::ProblemAttempted);
                 ResultPair result{kEFail, ERRKIND_NONE};
                 try {
-                    result = problem.Resolver()->Resolve(*this);
+                    result = problem.Resolver()->Resolve(*m_backup);
                 } catch (...) {
                     LogException(L"Problem Resolution");
                 }
@@ -311,7 +264,7 @@ void CNewRegScan::SecondPass()
             const ResultPair& result = problem.Result();
             if (!IsErrorResult(result) || IsNotFoundResult(result)) {
                 try {
-                    if (problem.Resolver()->Verify(*this)) {
+                    if (problem.Resolver()->Verify()) {
                         // Counted once: a second repair of the same results
                         // verifies again but fixed nothing new.
                         if (!problem.Has(CNewRegProblem::ProblemFixed)) {

@@ -74,7 +74,6 @@ private:
     DWORD RunRepair();
     void FirstPass();
     void SecondPass();
-    void Post(UINT message, WPARAM wParam, LPARAM lParam);
     void LogException(const wchar_t* operation);
 
     std::array<std::unique_ptr<IScanner>, kProblemCategoryCount> m_scanners;

@@ -1,18 +1,18 @@
 #pragma once
 // What repair does for one problem. Owned by its problem.
-#include "scan/ResultPair.h"
+#include "base/ResultPair.h"
 #include <string>
 
+class BackupSet;
 class CNewRegProblem;
-class CNewRegScan;
 
 class IResolver {
 public:
     virtual ~IResolver() = default;
-    // Removes the item, through the scan's backup.
-    virtual ResultPair Resolve(CNewRegScan& scan) = 0;
+    // Removes the item through the backup set of the repair.
+    virtual ResultPair Resolve(BackupSet& backup) = 0;
     // True when the item no longer exists.
-    virtual bool Verify(CNewRegScan& scan) = 0;
+    virtual bool Verify() = 0;
     virtual std::wstring Describe() const = 0;
 
     void SetProblem(CNewRegProblem* problem) noexcept { m_problem = problem; }

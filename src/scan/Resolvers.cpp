@@ -4,11 +4,8 @@
 #include "registry/NtRegPath.h"
 #include "scan/NewRegProblem.h"
 #include <shlwapi.h>
-#include <atomic>
 
 namespace {
-
-std::atomic<ScanBackupAccessor> g_accessor{nullptr};
 
 const CNewRegProblem& ProblemOf(const IResolver& resolver)
 {
@@ -19,30 +16,17 @@ const CNewRegProblem& ProblemOf(const IResolver& resolver)
 
 } // namespace
 
-ScanBackupAccessor SetScanBackupAccessor(ScanBackupAccessor accessor)
-{
-    return g_accessor.exchange(accessor);
-}
-
-BackupSet& ScanBackup(CNewRegScan& scan)
-{
-    ScanBackupAccessor accessor = g_accessor.load();
-    if (!accessor)
-        throw CMessageException(L"no backup set for the repair");
-    return accessor(scan);
-}
-
 const std::wstring& CDeleteKeyResolver::Path() const
 {
     return m_overridePath.empty() ? ProblemOf(*this).KeyPath() : m_overridePath;
 }
 
-ResultPair CDeleteKeyResolver::ResolveIn(BackupSet& backup)
+ResultPair CDeleteKeyResolver::Resolve(BackupSet& backup)
 {
     return backup.DeleteSection(Path(), m_batch.get());
 }
 
-bool CDeleteKeyResolver::Verify(CNewRegScan&)
+bool CDeleteKeyResolver::Verify()
 {
     return !KeyExists(Path());
 }
@@ -52,13 +36,13 @@ std::wstring CDeleteKeyResolver::Describe() const
     return L"RegKey:" + Path();
 }
 
-ResultPair CDeleteValueResolver::ResolveIn(BackupSet& backup)
+ResultPair CDeleteValueResolver::Resolve(BackupSet& backup)
 {
     const CNewRegProblem& problem = ProblemOf(*this);
     return backup.DeleteRegistryValue(problem.KeyPath(), problem.ValueName(), m_batch.get());
 }
 
-bool CDeleteValueResolver::Verify(CNewRegScan&)
+bool CDeleteValueResolver::Verify()
 {
     const CNewRegProblem& problem = ProblemOf(*this);
     return !ValueExists(problem.KeyPath(), problem.ValueName());
@@ -70,12 +54,12 @@ std::wstring CDeleteValueResolver::Describe() const
     return FormatText(L"RegValue:%ls\\[%ls]", problem.KeyPath().c_str(), problem.ValueName().c_str());
 }
 
-ResultPair CDeleteFileResolver::ResolveIn(BackupSet& backup)
+ResultPair CDeleteFileResolver::Resolve(BackupSet& backup)
 {
     return backup.MoveFileToBackup(ProblemOf(*this).KeyPath());
 }
 
-bool CDeleteFileResolver::Verify(CNewRegScan&)
+bool CDeleteFileResolver::Verify()
 {
     return !::PathFileExistsW(ProblemOf(*this).KeyPath().c_str());
 }

@@ -1,6 +1,6 @@
 #include "scan/RestorePoint.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
 #include "base/Text.h"
 #include "logs/DebuggingLog.h"
 #include <cwchar>

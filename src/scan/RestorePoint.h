@@ -4,6 +4,7 @@
 // so that tests see what the program asked for.
 #include "base/Unique.h"
 #include <srrestoreptapi.h>
+#include <functional>
 #include <string>
 
 using SetRestorePointProc = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
@@ -12,8 +13,9 @@ struct RestorePointHooks {
     // Loads the library into module and returns its SRSetRestorePointW;
     // nullptr when the library or the export is missing.
     SetRestorePointProc (*load)(UniqueModule& module) = nullptr;
-    // The warning with OK and Cancel; true for OK.
-    bool (*askContinue)(const std::wstring& text, const std::wstring& title) = nullptr;
+    // The warning with OK and Cancel; true for OK. A caller that cannot ask
+    // (the console program) answers here with what it has to say it with.
+    std::function<bool(const std::wstring& text, const std::wstring& title)> askContinue;
 };
 // Installs hooks (members left null use the real ones); returns the previous.
 RestorePointHooks SetRestorePointHooks(const RestorePointHooks& hooks);

@@ -1,5 +1,5 @@
 #include "scan/ScanCategoryTable.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 
 namespace {
 

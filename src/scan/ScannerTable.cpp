@@ -1,6 +1,4 @@
 #include "scan/ScannerTable.h"
-#include "scanners/BuiltInScanners.h"
-#include <array>
 
 namespace {
 
@@ -10,7 +8,18 @@ std::array<ScannerFactory, kProblemCategoryCount>& Overrides()
     return overrides;
 }
 
+BuiltInScannerSet& BuiltIn()
+{
+    static BuiltInScannerSet set;
+    return set;
+}
+
 } // namespace
+
+void SetBuiltInScanners(const BuiltInScannerSet& set)
+{
+    BuiltIn() = set;
+}
 
 ScannerFactory GetScannerFactory(int category)
 {
@@ -18,7 +27,7 @@ ScannerFactory GetScannerFactory(int category)
         return nullptr;
     if (ScannerFactory factory = Overrides()[category])
         return factory;
-    return BuiltInScannerFactory(category);
+    return BuiltIn().factories[category];
 }
 
 ScannerFactory SetScannerFactory(int category, ScannerFactory factory)
@@ -26,4 +35,16 @@ ScannerFactory SetScannerFactory(int category, ScannerFactory factory)
     ScannerFactory previous = GetScannerFactory(category);
     Overrides()[category] = factory;
     return previous;
+}
+
+std::shared_ptr<void> BeginScanThreadScope()
+{
+    auto begin = BuiltIn().beginScanThreadScope;
+    return begin ? begin() : nullptr;
+}
+
+std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter& master)
+{
+    auto create = BuiltIn().createValidators;
+    return create ? create(master) : nullptr;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The one place that says which scanner serves each category. The scan
-// object builds all fifteen through it; tests install scanners of their own.
+// object builds all fifteen through it; the scanners layer registers the
+// built-in ones, tests install scanners of their own.
 #include "exclusions/WhiteList.h"
 #include "logs/DebuggingLog.h"
 #include "scan/Scanner.h"
+#include <array>
 #include <memory>
 
 class CRegStructValidators;
@@ -16,6 +18,23 @@ struct ScannerContext {
 };
 
 using ScannerFactory = std::unique_ptr<IScanner> (*)(const ScannerContext& context);
+
+// What the scanners layer registers (RegisterBuiltInScanners in
+// scanners/BuiltInScanners.h): the factory of each category, in category
+// order, the maker of the scan's COM validators and what the scanners keep
+// on the scan thread for one scan (their cache of file-system answers).
+// Until then no category has a built-in scanner and a scan has no
+// validators.
+struct BuiltInScannerSet {
+    std::array<ScannerFactory, kProblemCategoryCount> factories{};
+    std::shared_ptr<CRegStructValidators> (*createValidators)(const CWhiteListSifter& master) = nullptr;
+    std::shared_ptr<void> (*beginScanThreadScope)() = nullptr;
+};
+void SetBuiltInScanners(const BuiltInScannerSet& set);
+
+// Made on the scan thread when a scan starts, released when it ends; null
+// when nothing is registered.
+std::shared_ptr<void> BeginScanThreadScope();
 
 // The factory of a category (the built-in one unless replaced).
 ScannerFactory GetScannerFactory(int category);

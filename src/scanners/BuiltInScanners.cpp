@@ -1,4 +1,6 @@
 #include "scanners/BuiltInScanners.h"
+#include "scanners/PathFileSystem.h"
+#include "scanners/RegStructValidators.h"
 #include "scanners/RegScannerAppPaths.h"
 #include "scanners/RegScannerEmptyKeys.h"
 #include "scanners/RegScannerFilePathRef.h"
@@ -15,35 +17,31 @@
 #include "scanners/RegScannerTypeLibs.h"
 #include "scanners/RegScannerUninstall.h"
 
-namespace {
-
-// Position = category id.
-const ScannerFactory kBuiltIn[kProblemCategoryCount] = {
-    MakeComScanner<CRegScannerInterfaces>,       // 0
-    MakeScanner<CRegScannerUninstall>,           // 1
-    MakeScanner<CRegScannerFonts>,               // 2
-    MakeScanner<CRegScannerSharedDLLs>,          // 3
-    MakeScanner<CRegScannerAppPaths>,            // 4
-    MakeScanner<CRegScannerHelpFileInfo>,        // 5
-    MakeScanner<CRegScannerStartups>,            // 6
-    MakeScanner<CRegScannerFilePathRef>,         // 7
-    MakeScanner<CRegScannerShortcuts>,           // 8
-    MakeScanner<CRegScannerEmptyKeys>,           // 9
-    MakeComScanner<CRegScannerProgId>,           // 10
-    MakeScanner<CRegScannerSharedFolders>,       // 11
-    MakeComScanner<CRegScannerInvalidClassKeys>, // 12
-    MakeScanner<CRegScannerSoundAppEvents>,      // 13
-    MakeComScanner<CRegScannerTypeLibs>,         // 14
-};
-
-} // namespace
-
-ScannerFactory BuiltInScannerFactory(int category)
+void RegisterBuiltInScanners()
 {
-    return category >= 0 && category < kProblemCategoryCount ? kBuiltIn[category] : nullptr;
-}
-
-std::shared_ptr<CRegStructValidators> CreateScanValidators(const CWhiteListSifter& master)
-{
-    return CreateRegStructValidators(master);
+    BuiltInScannerSet set;
+    // Position = category id.
+    set.factories = {
+        MakeComScanner<CRegScannerInterfaces>,       // 0
+        MakeScanner<CRegScannerUninstall>,           // 1
+        MakeScanner<CRegScannerFonts>,               // 2
+        MakeScanner<CRegScannerSharedDLLs>,          // 3
+        MakeScanner<CRegScannerAppPaths>,            // 4
+        MakeScanner<CRegScannerHelpFileInfo>,        // 5
+        MakeScanner<CRegScannerStartups>,            // 6
+        MakeScanner<CRegScannerFilePathRef>,         // 7
+        MakeScanner<CRegScannerShortcuts>,           // 8
+        MakeScanner<CRegScannerEmptyKeys>,           // 9
+        MakeComScanner<CRegScannerProgId>,           // 10
+        MakeScanner<CRegScannerSharedFolders>,       // 11
+        MakeComScanner<CRegScannerInvalidClassKeys>, // 12
+        MakeScanner<CRegScannerSoundAppEvents>,      // 13
+        MakeComScanner<CRegScannerTypeLibs>,         // 14
+    };
+    set.createValidators = [](const CWhiteListSifter& master) -> std::shared_ptr<CRegStructValidators> {
+        return CreateRegStructValidators(master);
+    };
+    // One cache of file-system answers for all the evaluations of a scan.
+    set.beginScanThreadScope = []() -> std::shared_ptr<void> { return std::make_shared<CPathAnswerScope>(); };
+    SetBuiltInScanners(set);
 }

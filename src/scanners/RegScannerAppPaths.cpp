@@ -21,12 +21,12 @@ void CRegScannerAppPaths::OnStartScan()
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)"));
-    auto fixed = std::make_unique<CRegKeyStaticIterator>(
-        root.release(), true, ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths)"),
+    auto fixed = ChainLink<CRegKeyStaticIterator>(
+        std::move(root), ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths)"),
         kAppPaths);
-    auto apps = std::make_unique<CRegKeyIterator>(fixed.release(), true, ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
-    auto values = std::make_unique<CRegStringIterator>(apps.release(), true, ChildBatch(iteration, L"(Default)"),
-                                                       FlatCtrl(kDefaultValueOnly));
+    auto apps = ChainLink<CRegKeyIterator>(std::move(fixed), ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
+    auto values = ChainLink<CRegStringIterator>(std::move(apps), ChildBatch(iteration, L"(Default)"),
+                                                FlatCtrl(kDefaultValueOnly));
     m_values = values.get();
     SetTestIterator(values.release());
 }

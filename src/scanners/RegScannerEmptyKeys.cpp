@@ -83,9 +83,9 @@ void CRegScannerEmptyKeys::OnStartScan()
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_USERS, ChainFilter(), ChildBatch(iteration, L"Root (HKU)"));
-    auto hives = std::make_unique<CRegKeyIterator>(root.release(), true, ChildBatch(iteration, L"avoid .DEFAULT key"),
-                                                   MakeRef<NotDotDefault>());
-    auto keys = std::make_unique<Iterator>(hives.release(), true, ChildBatch(iteration, L"Empty Key Iterator"));
+    auto hives = ChainLink<CRegKeyIterator>(std::move(root), ChildBatch(iteration, L"avoid .DEFAULT key"),
+                                            MakeRef<NotDotDefault>());
+    auto keys = ChainLink<Iterator>(std::move(hives), ChildBatch(iteration, L"Empty Key Iterator"));
     m_keys = keys.get();
     SetTestIterator(keys.release());
 }

@@ -109,6 +109,6 @@ void CRegScannerFilePathRef::OnStartScan()
         std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)")));
     roots->AddIterator(
         std::make_unique<CRegKeyRoot>(HKEY_CURRENT_USER, ChainFilter(), ChildBatch(iteration, L"Root (HKCU)")));
-    auto all = std::make_unique<CRegKeyIterator>(roots.release(), true, ChildBatch(iteration, L"..."), keys);
-    SetValueIterator(new CRegStringIterator(all.release(), true, ChildBatch(iteration, L"*")));
+    auto all = ChainLink<CRegKeyIterator>(std::move(roots), ChildBatch(iteration, L"..."), keys);
+    SetValueIterator(ChainLink<CRegStringIterator>(std::move(all), ChildBatch(iteration, L"*")).release());
 }

@@ -4,7 +4,7 @@
 // cover and in the service configuration, which are pruned before the walk
 // opens them.
 #include "registry/IteratorCtrl.h"
-#include "scan/BaseScanner.h"
+#include "scanners/BaseRegScannerFileOnRegValPath.h"
 #include <map>
 #include <string>
 #include <vector>

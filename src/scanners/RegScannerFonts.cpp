@@ -61,7 +61,7 @@ void CRegScannerFonts::OnStartScan()
     auto fonts = std::make_unique<CRegKeyStaticIteratorWithRoot>(
         HKEY_LOCAL_MACHINE, kFonts, ChainFilter(),
         ChildBatch(iteration, L"Static (HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts)"));
-    auto values = std::make_unique<CRegStringIterator>(fonts.release(), true, ChildBatch(iteration, L"Font String"));
+    auto values = ChainLink<CRegStringIterator>(std::move(fonts), ChildBatch(iteration, L"Font String"));
     m_values = values.get();
     SetTestIterator(values.release());
 }

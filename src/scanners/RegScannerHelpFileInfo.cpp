@@ -13,9 +13,9 @@ void CRegScannerHelpFileInfo::OnStartScan()
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)"));
-    auto keys = std::make_unique<TMultiIterator<CNtRegKey>>(root.release(), true, iteration);
+    auto keys = ChainLink<TMultiIterator<CNtRegKey>>(std::move(root), iteration);
     for (const wchar_t* path : {L"SOFTWARE\\Microsoft\\Windows\\HELP", L"SOFTWARE\\Microsoft\\Windows\\HTML Help"})
         keys->AddIterator(std::make_unique<CRegKeyStaticIterator>(nullptr, false, ChildBatch(iteration, path), path));
     SetValueIterator(
-        new CRegStringIterator(keys.release(), true, ChildBatch(iteration, L"Help File Path String")));
+        ChainLink<CRegStringIterator>(std::move(keys), ChildBatch(iteration, L"Help File Path String")).release());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Help files: the values of the two help registration keys name help files
 // (value names) and their folders (data); a folder that is gone is reported.
-#include "scan/BaseScanner.h"
+#include "scanners/BaseRegScannerFileOnRegValPath.h"
 
 class CRegScannerHelpFileInfo : public CBaseRegScannerFileOnRegValPath {
 public:

@@ -13,9 +13,8 @@ void CRegScannerInterfaces::OnStartScan()
     auto guids = MakeRef<CSimplePatternItCtrl>();
     guids->AddLevel(L"G");
     auto root = std::make_unique<CRegKeyClassesRoot>(ChainFilter(), LinkBatch(L"Root (HKCR)"));
-    auto interfaces =
-        std::make_unique<CRegKeyStaticIterator>(root.release(), true, LinkBatch(L"Interface"), L"Interface");
-    SetRegistrationIterator(new CRegKeyIterator(interfaces.release(), true, LinkBatch(L"(GUIDs)"), guids));
+    auto interfaces = ChainLink<CRegKeyStaticIterator>(std::move(root), LinkBatch(L"Interface"), L"Interface");
+    SetRegistrationIterator(ChainLink<CRegKeyIterator>(std::move(interfaces), LinkBatch(L"(GUIDs)"), guids).release());
 }
 
 void CRegScannerInterfaces::Validate(CSingleKeyIterator& key, RegProblemList& problems)

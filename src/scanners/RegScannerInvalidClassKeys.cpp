@@ -9,8 +9,8 @@ CRegScannerInvalidClassKeys::CRegScannerInvalidClassKeys(LogBatchPtr batch, cons
     auto guids = MakeRef<CSimplePatternItCtrl>();
     guids->AddLevel(L"G");
     auto root = std::make_unique<CRegKeyClassesRoot>(ChainFilter(), LinkBatch(L"Root (HKCR)"));
-    auto classes = std::make_unique<CRegKeyStaticIterator>(root.release(), true, LogBatchRef(), L"CLSID");
-    SetRegistrationIterator(new CRegKeyIterator(classes.release(), true, LinkBatch(L"{any guid}"), guids));
+    auto classes = ChainLink<CRegKeyStaticIterator>(std::move(root), LogBatchRef(), L"CLSID");
+    SetRegistrationIterator(ChainLink<CRegKeyIterator>(std::move(classes), LinkBatch(L"{any guid}"), guids).release());
 }
 
 void CRegScannerInvalidClassKeys::Validate(CSingleKeyIterator& key, RegProblemList& problems)

@@ -22,7 +22,7 @@ void CRegScannerProgId::OnStartScan()
     names->AddLevel(kProgIdPattern);
     auto root = std::make_unique<CRegKeyClassesRoot>(ChainFilter(), LinkBatch(L"Root (HKCR)"));
     SetRegistrationIterator(
-        new CRegKeyIterator(root.release(), true, LinkBatch(L"(keys not beginning with '.')"), names));
+        ChainLink<CRegKeyIterator>(std::move(root), LinkBatch(L"(keys not beginning with '.')"), names).release());
 }
 
 void CRegScannerProgId::Validate(CSingleKeyIterator& key, RegProblemList& problems)

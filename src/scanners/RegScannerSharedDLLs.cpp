@@ -19,11 +19,11 @@ void CRegScannerSharedDLLs::OnStartScan()
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)"));
-    auto fixed = std::make_unique<CRegKeyStaticIterator>(
-        root.release(), true, ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs)"),
+    auto fixed = ChainLink<CRegKeyStaticIterator>(
+        std::move(root), ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs)"),
         kSharedDlls);
     // The data, a use count, is never read.
-    auto names = std::make_unique<CRegValNameIterator>(fixed.release(), true, ChildBatch(iteration, L"DLL Path"));
+    auto names = ChainLink<CRegValNameIterator>(std::move(fixed), ChildBatch(iteration, L"DLL Path"));
     m_names = names.get();
     SetTestIterator(names.release());
 }

@@ -23,8 +23,8 @@ void CRegScannerSharedFolders::OnStartScan()
     auto shares = std::make_unique<CRegKeyStaticIteratorWithRoot>(
         HKEY_LOCAL_MACHINE, kShares, ChainFilter(),
         ChildBatch(iteration, L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares"));
-    auto values = std::make_unique<CRegStringArrayIterator>(shares.release(), true,
-                                                            ChildBatch(iteration, L"All multi-string values"));
+    auto values =
+        ChainLink<CRegStringArrayIterator>(std::move(shares), ChildBatch(iteration, L"All multi-string values"));
     m_values = values.get();
     SetTestIterator(values.release());
 }

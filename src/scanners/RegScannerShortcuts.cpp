@@ -76,9 +76,8 @@ void CRegScannerShortcuts::OnStartScan()
         throw CScanInitException(L"call to SHGetFolderPath failed to get the profile directory");
     auto folder = std::make_unique<CDirStaticIterator>(profile, ChildBatch(LogBatchRef(), L"profile directory iterator"),
                                                        ChainFilter());
-    auto files = std::make_unique<CDirIterator>(folder.release(), true,
-                                                ChildBatch(LogBatchRef(), L"recursive link iteration"),
-                                                MakeRef<CLinkController>());
+    auto files = ChainLink<CDirIterator>(std::move(folder), ChildBatch(LogBatchRef(), L"recursive link iteration"),
+                                         MakeRef<CLinkController>());
     m_files = files.get();
     SetTestIterator(files.release());
 }

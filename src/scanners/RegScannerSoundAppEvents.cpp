@@ -21,11 +21,10 @@ void CRegScannerSoundAppEvents::OnStartScan()
     auto apps = std::make_unique<CRegKeyStaticIteratorWithRoot>(HKEY_CURRENT_USER, L"AppEvents\\Schemes\\Apps",
                                                                 ChainFilter(),
                                                                 ChildBatch(iteration, L"HKCU\\AppEvents\\Schemes\\Apps"));
-    auto sounds = std::make_unique<CRegKeyIterator>(apps.release(), true,
-                                                    ChildBatch(iteration, L"{*\\*\\[.Current|.Default])"),
-                                                    PatternCtrl({L"*", L"*", L"|.Current|.Default"}));
-    auto values = std::make_unique<CRegStringIterator>(sounds.release(), true, ChildBatch(iteration, L"Default Value"),
-                                                       FlatCtrl(kDefaultValueOnly));
+    auto sounds = ChainLink<CRegKeyIterator>(std::move(apps), ChildBatch(iteration, L"{*\\*\\[.Current|.Default])"),
+                                             PatternCtrl({L"*", L"*", L"|.Current|.Default"}));
+    auto values = ChainLink<CRegStringIterator>(std::move(sounds), ChildBatch(iteration, L"Default Value"),
+                                                FlatCtrl(kDefaultValueOnly));
     m_values = values.get();
     SetTestIterator(values.release());
 }

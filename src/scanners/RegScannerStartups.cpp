@@ -58,7 +58,7 @@ void CRegScannerStartups::CRunKeyScanner::OnStartScan()
         HKEY_LOCAL_MACHINE, kRun, ChainFilter(), ChildBatch(iteration, L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")));
     keys->AddIterator(std::make_unique<CRegKeyStaticIteratorWithRoot>(
         HKEY_CURRENT_USER, kRun, ChainFilter(), ChildBatch(iteration, L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")));
-    SetValues(new CRegStringIterator(keys.release(), true, ChildBatch(iteration, L"*")));
+    SetValues(ChainLink<CRegStringIterator>(std::move(keys), ChildBatch(iteration, L"*")).release());
 }
 
 std::unique_ptr<IResolver> CRegScannerStartups::CRunKeyScanner::CreateResolver()
@@ -87,7 +87,7 @@ void CRegScannerStartups::CMSConfigDisabledScanner::OnStartScan()
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)"));
-    auto stores = std::make_unique<TMultiIterator<CNtRegKey>>(root.release(), true, iteration);
+    auto stores = ChainLink<TMultiIterator<CNtRegKey>>(std::move(root), iteration);
     stores->AddIterator(std::make_unique<CRegKeyStaticIterator>(
         nullptr, false, ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Shared Tools\\MSConfig\\startupfolder)"),
         kStartupFolder));
@@ -95,9 +95,10 @@ void CRegScannerStartups::CMSConfigDisabledScanner::OnStartScan()
         nullptr, false, ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Shared Tools\\MSConfig\\startupreg)"),
         kStartupReg));
     // The tool keeps one record key per disabled item.
-    auto records =
-        std::make_unique<CRegKeyIterator>(stores.release(), true, ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
-    SetValues(new CRegStringIterator(records.release(), true, ChildBatch(iteration, L"command"), FlatCtrl(L"|command")));
+    auto records = ChainLink<CRegKeyIterator>(std::move(stores), ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
+    SetValues(
+        ChainLink<CRegStringIterator>(std::move(records), ChildBatch(iteration, L"command"), FlatCtrl(L"|command"))
+            .release());
 }
 
 std::unique_ptr<IResolver> CRegScannerStartups::CMSConfigDisabledScanner::CreateResolver()
@@ -133,13 +134,12 @@ void CRegScannerStartups::CStartMenuOrderScan::OnStartScan()
     CollectMenuFolders();
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_CURRENT_USER, ChainFilter(), ChildBatch(iteration, L"Root (HKCU)"));
-    auto orders = std::make_unique<TMultiIterator<CNtRegKey>>(root.release(), true, iteration);
+    auto orders = ChainLink<TMultiIterator<CNtRegKey>>(std::move(root), iteration);
     for (const wchar_t* path : {kMenuOrder, kMenuOrder2})
         orders->AddIterator(std::make_unique<CRegKeyStaticIterator>(
             nullptr, false, ChildBatch(iteration, (L"Static (" + std::wstring(path) + L")").c_str()), path));
     m_fixed = orders.get();
-    auto keys = std::make_unique<CRegKeyIterator>(orders.release(), true, ChildBatch(iteration, L"..."),
-                                                  PatternCtrl({L"*+"}));
+    auto keys = ChainLink<CRegKeyIterator>(std::move(orders), ChildBatch(iteration, L"..."), PatternCtrl({L"*+"}));
     m_keys = keys.get();
     SetTestIterator(keys.release());
 }

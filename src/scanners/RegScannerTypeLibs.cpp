@@ -17,7 +17,7 @@ void CRegScannerTypeLibs::OnStartScan()
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
         libraries->AddIterator(std::make_unique<CRegKeyStaticIteratorWithRoot>(root, L"Software\\Classes\\TypeLib",
                                                                                ChainFilter(), LogBatchRef()));
-    SetRegistrationIterator(new CRegKeyIterator(libraries.release(), true, LogBatchRef(), guids));
+    SetRegistrationIterator(ChainLink<CRegKeyIterator>(std::move(libraries), LogBatchRef(), guids).release());
 }
 
 void CRegScannerTypeLibs::Validate(CSingleKeyIterator& key, RegProblemList& problems)

@@ -21,13 +21,12 @@ CRegScannerUninstall::CRegScannerUninstall(LogBatchPtr batch, const CWhiteListSi
 {
     LogBatchPtr iteration = ChildBatch(LogBatchRef(), L"Iteration");
     auto root = std::make_unique<CRegKeyRoot>(HKEY_LOCAL_MACHINE, ChainFilter(), ChildBatch(iteration, L"Root (HKLM)"));
-    auto fixed = std::make_unique<CRegKeyStaticIterator>(
-        root.release(), true,
-        ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall)"), kUninstall);
-    auto programs =
-        std::make_unique<CRegKeyIterator>(fixed.release(), true, ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
-    auto values = std::make_unique<CRegStringIterator>(programs.release(), true, ChildBatch(iteration, L"Uninstall String"),
-                                                       FlatCtrl(L"|UninstallString"));
+    auto fixed = ChainLink<CRegKeyStaticIterator>(
+        std::move(root), ChildBatch(iteration, L"Static (SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall)"),
+        kUninstall);
+    auto programs = ChainLink<CRegKeyIterator>(std::move(fixed), ChildBatch(iteration, L"*"), PatternCtrl({L"*"}));
+    auto values = ChainLink<CRegStringIterator>(std::move(programs), ChildBatch(iteration, L"Uninstall String"),
+                                                FlatCtrl(L"|UninstallString"));
     m_values = values.get();
     SetTestIterator(values.release());
 }

@@ -1,5 +1,5 @@
 #include "scanners/ShellLink.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <shlobj.h>
 #include <cstring>
 #include <vector>

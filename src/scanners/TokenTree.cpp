@@ -1,5 +1,5 @@
 #include "scanners/TokenTree.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 
 bool CTokenPos::IsValid() const noexcept
 {

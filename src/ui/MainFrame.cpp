@@ -1,8 +1,8 @@
 #include "ui/MainFrame.h"
 #include "app/InstanceProtocol.h"
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resource_ids.h"
 
 int MainWindowTemplate(int layout)

@@ -1,4 +1,4 @@
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -1,11 +1,11 @@
 #include "app/RegistryCleanerApp.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/DebuggingLogReader.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <fstream>

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "common/TestFiles.h"
 
 // Installs a clock starting at 1 June 2024 10:00:00 that moves one second
 // each time it is read; the real clock comes back when it goes.
@@ -31,9 +32,6 @@ TreeSnapshot SnapshotTree(HKEY root, const std::wstring& subPath);
 // Readable difference for failure messages ("" when equal).
 std::wstring DescribeDifference(const TreeSnapshot& expected, const TreeSnapshot& actual);
 
-std::string ReadFileBytes(const std::wstring& path);
-// The file as UTF-16LE text (byte-order mark included).
-std::wstring ReadUtf16File(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // File names directly in a folder, sorted.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);

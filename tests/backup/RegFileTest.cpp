@@ -1,7 +1,7 @@
 #include "backup/RegFile.h"
 #include "backup/RegFileReader.h"
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegPath.h"
 #include "BackupTestSupport.h"
 #include "common/Scratch.h"

@@ -5,7 +5,7 @@
 #include "BackupTestSupport.h"
 #include "common/NtRegistryHook.h"
 #include "common/Scratch.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Unique.h"
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -98,13 +98,13 @@ protected:
                 CDeleteKeyResolver* keyResolver = resolver.get();
                 problems.push_back(std::make_unique<CNewRegProblem>(std::move(resolver), nullptr, key, L"", L"",
                                                                     REGPROBLEM_APP_PATH, 0));
-                result = keyResolver->ResolveIn(set);
+                result = keyResolver->Resolve(set);
             } else {
                 auto resolver = std::make_unique<CDeleteValueResolver>(GetNullBatch());
                 CDeleteValueResolver* valueResolver = resolver.get();
                 problems.push_back(std::make_unique<CNewRegProblem>(std::move(resolver), nullptr, key, r.value, L"",
                                                                     REGPROBLEM_APP_PATH, 0));
-                result = valueResolver->ResolveIn(set);
+                result = valueResolver->Resolve(set);
             }
             EXPECT_EQ(result.code, 0u) << ToUtf8(problems.back()->Resolver()->Describe()) << " " << Hex32(result.code);
         }

@@ -1,6 +1,6 @@
 #include "base/BaseThread.h"
 #include "base/SimpleThreadMessageMap.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "base/FileSystem.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
@@ -46,6 +46,31 @@ TEST(FileSystem, CreateDirectoryPathCreatesEveryMissingLevel)
     std::wstring file = dir.CreateFile(L"file.txt");
     EXPECT_FALSE(CreateDirectoryPath(file + L"\\sub\\deeper"));
     EXPECT_FALSE(CreateDirectoryPath(L"Q:\\KelvaneNoDrive\\x"));
+}
+
+TEST(FileSystem, ReplaceFileContentGoesThroughATemporaryAndKeepsTheOldContentOnFailure)
+{
+    ScratchDir dir(L"FileSystemReplace");
+    const std::wstring path = dir.Path() + L"\\list.txt";
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(path, bytes)); // not there yet
+
+    ASSERT_TRUE(ReplaceFileContent(path, "first"));
+    ASSERT_TRUE(ReplaceFileContent(path, std::string("second\0line", 11)));
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, std::string("second\0line", 11));
+    EXPECT_FALSE(::PathFileExistsW((path + L".tmp").c_str()));
+    ASSERT_TRUE(ReplaceFileContent(path, ""));
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    // The temporary cannot be written (a folder has its name): the file keeps
+    // what it had.
+    ASSERT_TRUE(ReplaceFileContent(path, "kept"));
+    dir.CreateDir(L"list.txt.tmp");
+    EXPECT_FALSE(ReplaceFileContent(path, "lost"));
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "kept");
 }
 
 TEST(FileSystem, MakeUniqueTempFileNameNamesAFreeFileInTheTempFolder)

@@ -1,5 +1,5 @@
 #include "BrandTestSupport.h"
-#include "resources/BrandResourceTable.h"
+#include "brand/BrandResourceTable.h"
 #include "logs/DebuggingLog.h"
 #include "common/LogCapture.h"
 #include "common/Scratch.h"

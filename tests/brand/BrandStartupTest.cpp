@@ -1,6 +1,6 @@
 #include "BrandTestSupport.h"
 #include "app/BrandStartup.h"
-#include "resources/BrandDataXMLParser.h"
+#include "brand/BrandDataXMLParser.h"
 #include "common/LogCapture.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the brand data tests: images made at run time, packet files
 // built in memory, and GDI+ for the whole test program.
-#include "resources/BrandData.h"
+#include "brand/BrandData.h"
 #include <string>
 #include <utility>
 #include <vector>

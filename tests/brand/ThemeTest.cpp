@@ -1,5 +1,5 @@
 #include "BrandTestSupport.h"
-#include "resources/BrandDataXMLParser.h"
+#include "brand/BrandDataXMLParser.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
 

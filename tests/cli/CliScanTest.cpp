@@ -3,8 +3,8 @@
 // stop, and what was found so far is still printed), and how each repair
 // outcome is reported.
 #include "JsonValue.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "cli/CliCommands.h"
 #include "cli/CliScan.h"
 #include "exclusions/ExclusionLists.h"
@@ -47,8 +47,8 @@ std::unique_ptr<IScanner> MakeSlow(const ScannerContext& context)
 class CScriptedResolver : public IResolver {
 public:
     CScriptedResolver(ResultPair result, bool gone) : m_result(result), m_gone(gone) {}
-    ResultPair Resolve(CNewRegScan&) override { return m_result; }
-    bool Verify(CNewRegScan&) override { return m_gone; }
+    ResultPair Resolve(BackupSet&) override { return m_result; }
+    bool Verify() override { return m_gone; }
     std::wstring Describe() const override { return L"Scripted:" + Problem()->KeyPath(); }
 
 private:

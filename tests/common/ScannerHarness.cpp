@@ -1,5 +1,6 @@
 #include "common/ScannerHarness.h"
 #include "base/Text.h"
+#include "logs/DebuggingLog.h"
 #include "resources/DataResource.h"
 #include <ostream>
 
@@ -13,18 +14,11 @@ std::unique_ptr<CWhiteListSifter> MakeWhitelist(bool builtIn)
 
 ScanRun RunScanner(IScanner& scanner)
 {
-    ScanRun run;
-    scanner.OnStartScan();
-    while (scanner.NextTest()) {
-        ++run.tests;
-        try {
-            scanner.PerformTest();
-        } catch (...) {
-            ++run.performTestExceptions;
-        }
-    }
-    scanner.OnEndScan(false);
-    return run;
+    LogBatchPtr batch = GetNullBatch();
+    ScannerLoopHooks hooks;
+    hooks.batch = batch.get();
+    hooks.location = [](std::wstring) {};
+    return RunScannerLoop(scanner, hooks);
 }
 
 std::vector<ReportedProblem> ReportedProblems(IScanner& scanner)

@@ -2,6 +2,7 @@
 // Runs scanners the way the scan driver does, for tests.
 #include "exclusions/WhiteList.h"
 #include "scan/Scanner.h"
+#include "scan/ScannerLoop.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,13 +10,9 @@
 // A master sifter: empty, or with the built-in whitelist (resource 267) only.
 std::unique_ptr<CWhiteListSifter> MakeWhitelist(bool builtIn = true);
 
-// OnStartScan, NextTest/PerformTest to the end, OnEndScan(false). Exceptions
-// from PerformTest are counted (as the driver logs and goes on), the others
-// propagate.
-struct ScanRun {
-    int tests = 0;
-    int performTestExceptions = 0;
-};
+// Runs the scanner through the scan driver's own loop (never cancelled,
+// exceptions logged to the null batch and passed over, as in a scan).
+using ScanRun = ScannerLoopRun;
 ScanRun RunScanner(IScanner& scanner);
 
 // What a scanner reported, flattened for comparisons.

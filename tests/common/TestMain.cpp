@@ -1,5 +1,6 @@
 // Entry point of every test program.
 #include "base/StructuredExceptions.h"
+#include "scanners/BuiltInScanners.h"
 #include <gtest/gtest.h>
 #include <objbase.h>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     InstallStructuredExceptionTranslator();
     CStructuredExceptionScope translate;
+    RegisterBuiltInScanners();
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = RUN_ALL_TESTS();
     ::CoUninitialize();

@@ -9,7 +9,7 @@
 #include "common/Scratch.h"
 #include "defrag/OldHivesIndex.h"
 #include "defrag/RegCompactOperation.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <shlwapi.h>

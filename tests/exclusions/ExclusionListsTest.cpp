@@ -1,5 +1,5 @@
 #include "exclusions/ExclusionLists.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "backup/BackupSet.h"
 #include "backup/RegFileReader.h"
 #include "base/Clock.h"
@@ -8,6 +8,7 @@
 #include "exclusions/WhiteList.h"
 #include "scan/NewRegProblem.h"
 #include "common/Scratch.h"
+#include "common/TestFiles.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -17,17 +18,6 @@ namespace {
 std::string Utf8File(const std::wstring& text)
 {
     return "\xEF\xBB\xBF" + ToUtf8(text);
-}
-
-std::string ReadBytes(const std::wstring& path)
-{
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read)
-        bytes.append(buffer, read);
-    return bytes;
 }
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& text)
@@ -166,7 +156,7 @@ TEST_F(ExclusionListsTest, TheUsersListIsSavedAndTheLastDeletionRemovesTheFile)
     EXPECT_TRUE(UserIgnoreListChanged());
     SaveExclusionLists();
     EXPECT_FALSE(UserIgnoreListChanged());
-    EXPECT_EQ(ReadBytes(file), Utf8File(L"2\r\nHKEY_LOCAL_MACHINE\\Fonts\\Arial (TrueType)|arial.ttf\r\n"
+    EXPECT_EQ(ReadFileBytes(file), Utf8File(L"2\r\nHKEY_LOCAL_MACHINE\\Fonts\\Arial (TrueType)|arial.ttf\r\n"
                                         L"3\r\nHKEY_CURRENT_USER\\Typed\\Path|\r\n"));
     LoadExclusionLists();
     EXPECT_EQ(Pairs(UserIgnoreList()), (PairList{{2, L"hkey_local_machine\\fonts\\arial (truetype)|arial.ttf"},
@@ -175,10 +165,24 @@ TEST_F(ExclusionListsTest, TheUsersListIsSavedAndTheLastDeletionRemovesTheFile)
     EXPECT_FALSE(RemoveFromIgnoreList(L"not there"));
     EXPECT_TRUE(RemoveFromIgnoreList(L"HKEY_CURRENT_USER\\TYPED\\PATH|"));
     SaveExclusionLists();
-    EXPECT_EQ(ReadBytes(file), Utf8File(L"2\r\nhkey_local_machine\\fonts\\arial (truetype)|arial.ttf\r\n"));
+    EXPECT_EQ(ReadFileBytes(file), Utf8File(L"2\r\nhkey_local_machine\\fonts\\arial (truetype)|arial.ttf\r\n"));
     EXPECT_TRUE(RemoveFromIgnoreList(L"hkey_local_machine\\fonts\\arial (truetype)|arial.ttf"));
     SaveExclusionLists();
     EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ExclusionListsTest, AListThatCannotBeWrittenIsReportedAndStaysChanged)
+{
+    SetExclusionListFolders(program.Path(), data.Path() + L"\\missing folder");
+    AddToIgnoreList(REGPROBLEM_FONT, L"hkey_local_machine\\fonts\\x|");
+    EXPECT_FALSE(SaveExclusionLists());
+    EXPECT_TRUE(UserIgnoreListChanged());
+    EXPECT_FALSE(FailedListChanged());
+
+    SetExclusionListFolders(program.Path(), data.Path());
+    EXPECT_TRUE(SaveExclusionLists()); // the next save writes it
+    EXPECT_FALSE(UserIgnoreListChanged());
+    EXPECT_EQ(ReadFileBytes(data.Path() + L"\\ignore.wls"), Utf8File(L"2\r\nhkey_local_machine\\fonts\\x|\r\n"));
 }
 
 TEST_F(ExclusionListsTest, TheFailedListRoundTripsThroughTheRegistry)

@@ -30,7 +30,7 @@ Paths Sorted(Paths paths)
 std::unique_ptr<CDirIterator> FolderWalk(const ScratchDir& dir, TRefPtr<IIteratorCtrl> ctrl)
 {
     auto top = std::make_unique<CDirStaticIterator>(dir.Path(), TestBatch());
-    return std::make_unique<CDirIterator>(top.release(), true, TestBatch(), std::move(ctrl));
+    return ChainLink<CDirIterator>(std::move(top), TestBatch(), std::move(ctrl));
 }
 
 // Relative paths of the current entries (GetCurrent, not GetPath).

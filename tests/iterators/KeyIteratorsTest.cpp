@@ -320,7 +320,7 @@ TEST(KeyIterators, RootLinkStartsChainsAtAPredefinedRoot)
     CreateKeys(scratch, {L"Leaf"});
     auto root = std::make_unique<CRegKeyRoot>(HKEY_CURRENT_USER, nullptr, TestBatch());
     EXPECT_EQ(root->GetName(), L"HKEY_CURRENT_USER");
-    auto fixed = std::make_unique<CRegKeyStaticIterator>(root.release(), true, TestBatch(), scratch.SubPath());
+    auto fixed = ChainLink<CRegKeyStaticIterator>(std::move(root), TestBatch(), scratch.SubPath());
     CRegKeyIterator walk(fixed.release(), true, TestBatch(), Pattern({L"*"}));
     EXPECT_EQ(WalkPaths(walk), Paths{ScratchBase(scratch) + L"Leaf\\"});
 }
@@ -335,7 +335,7 @@ TEST(KeyIterators, MultiIteratorWalksEachChildBelowTheSameParentItem)
     auto parents = std::make_unique<TMultiIterator<CNtRegKey>>(nullptr, false, TestBatch());
     parents->AddIterator(ScratchRoot(scratch));
     parents->AddIterator(ScratchRoot(scratch));
-    auto multi = std::make_unique<TMultiIterator<CNtRegKey>>(parents.release(), true, TestBatch());
+    auto multi = ChainLink<TMultiIterator<CNtRegKey>>(std::move(parents), TestBatch());
     multi->AddIterator(std::make_unique<CRegKeyStaticIterator>(nullptr, false, TestBatch(), L"One"));
     multi->AddIterator(std::make_unique<CRegKeyStaticIterator>(nullptr, false, TestBatch(), L"Missing"));
     multi->AddIterator(std::make_unique<CRegKeyStaticIterator>(nullptr, false, TestBatch(), L"Two"));

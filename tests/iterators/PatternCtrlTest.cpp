@@ -1,6 +1,6 @@
 #include "registry/SimplePatternFlatItCtrl.h"
 #include "registry/SimplePatternItCtrl.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,8 +1,9 @@
 #include "logs/DebuggingLog.h"
 #include "logs/DebuggingLogReader.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/FileStream.h"
 #include "common/Scratch.h"
+#include "common/TestFiles.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -114,9 +115,9 @@ TEST_F(DebuggingLogTest, ExceptionsWriteThemselvesWithAndWithoutContext)
 {
     ASSERT_TRUE(OpenDebuggingLog({}, path));
     LogBatchPtr batch = CreateLogBatch(nullptr, L"Exporting Reg Key");
-    CBaseLoggingException(L"bad thing").LogToBatch(batch.get(), L"while exporting");
-    CBaseLoggingException(L"bad thing").LogToBatch(batch.get());
-    CBaseLoggingException(L"nobody hears").LogToBatch(nullptr);
+    LogExceptionToBatch(batch.get(), CBaseLoggingException(L"bad thing"), L"while exporting");
+    LogExceptionToBatch(batch.get(), CBaseLoggingException(L"bad thing"));
+    LogExceptionToBatch(nullptr, CBaseLoggingException(L"nobody hears"));
     try {
         throw CErrorCodeException(5, ERRKIND_WIN32);
     } catch (...) {
@@ -168,14 +169,7 @@ TEST_F(DebuggingLogTest, ReaderPrintsAnIndentedTree)
                     L"  [error 0x00000005] RegQueryInfoKey failed\r\n");
 
     // A damaged file shows what could be read and why reading stopped.
-    std::string bytes;
-    {
-        UniqueHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        char buffer[4096];
-        DWORD got = 0;
-        ::ReadFile(h.get(), buffer, sizeof buffer, &got, nullptr);
-        bytes.assign(buffer, got);
-    }
+    std::string bytes = ReadFileBytes(path);
     uint32_t headerLength;
     std::memcpy(&headerLength, bytes.data() + 4, 4);
     size_t description = 16 + (headerLength + 24 + 15) / 16 * 16;

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
+#include "common/TestFiles.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,17 +25,6 @@ SYSTEMTIME At(int day, int hour, int minute, int second)
     t.wMinute = static_cast<WORD>(minute);
     t.wSecond = static_cast<WORD>(second);
     return t;
-}
-
-std::wstring ReadWide(const std::wstring& path)
-{
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file)
-        return L"(missing)";
-    std::wstring text(::GetFileSize(file.get(), nullptr) / 2, L'\0');
-    DWORD got = 0;
-    ::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size() * 2), &got, nullptr);
-    return text;
 }
 
 class ScanLogTest : public ::testing::Test {
@@ -86,7 +76,7 @@ TEST_F(ScanLogTest, ScanAndRepairEntriesAreWrittenExactly)
                             L"\r\n"
                             L"Ended scan Font Entries (Font Entries) at " + when + L"\r\n\r\n"
                             L"Errors Found: 1\r\n\r\n";
-    EXPECT_EQ(ReadWide(file), expected);
+    EXPECT_EQ(ReadUtf16File(file), expected);
 
     // The repair reopens the last file of this run and appends.
     ASSERT_TRUE(OpenLogFile());
@@ -103,7 +93,7 @@ TEST_F(ScanLogTest, ScanAndRepairEntriesAreWrittenExactly)
                 L"Errors Found: 1\r\nErorrs Fixed: 1\r\n\r\n"
                 L"\r\n" + kDashes + L"\r\n"
                 L"Repairs Completed on: " + when + L"\r\nTotal Errors Found: 1\r\nTotal Errors Resolved: 1\r\n";
-    EXPECT_EQ(ReadWide(file), expected);
+    EXPECT_EQ(ReadUtf16File(file), expected);
 }
 
 TEST_F(ScanLogTest, TwoScansGiveTwoFilesAndLongLinesArriveWhole)
@@ -120,10 +110,10 @@ TEST_F(ScanLogTest, TwoScansGiveTwoFilesAndLongLinesArriveWhole)
     WriteLogLine(L"second", false);
     CloseLog();
 
-    std::wstring first = ReadWide(dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_09_PM.log");
+    std::wstring first = ReadUtf16File(dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_09_PM.log");
     EXPECT_EQ(first.size(), 100000u + 5000u * 12u);
     EXPECT_EQ(first.substr(0, 100000), longLine);
-    EXPECT_EQ(ReadWide(dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_10_PM.log"), L"second");
+    EXPECT_EQ(ReadUtf16File(dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_10_PM.log"), L"second");
     EXPECT_LT(LogLinePool().BlockCount(), 64u); // blocks are recycled
 }
 

@@ -1,5 +1,5 @@
 #include "logs/Statistics.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
 #include "common/FixedClock.h"
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The tokenizer's interpretation of a text, read back span by span in
 // reading order with each span's flags.
 #include "base/Text.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "scanners/PathResults.h"
 #include "scanners/TokenParsers.h"
 #include <gtest/gtest.h>

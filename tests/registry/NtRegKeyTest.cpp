@@ -1,7 +1,7 @@
 #include "registry/NtRegKey.h"
 #include "registry/NtRegPath.h"
 #include "registry/NtRegValue.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "common/NtRegistryHook.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>

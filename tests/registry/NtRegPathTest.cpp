@@ -1,6 +1,6 @@
 #include "registry/NtRegPath.h"
 #include "registry/NtRegValue.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "registry/NtRegValue.h"
 #include "registry/NtRegKey.h"
 #include "registry/NtRegPath.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "common/AllocationCounter.h"
 #include "common/NtRegistryHook.h"
 #include "common/Scratch.h"

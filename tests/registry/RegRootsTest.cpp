@@ -1,6 +1,6 @@
 #include "registry/RegRoots.h"
 #include "registry/NtRegValue.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "common/NtRegistryHook.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>

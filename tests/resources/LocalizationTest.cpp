@@ -1,6 +1,6 @@
 #include "XmlTestSupport.h"
-#include "app/Installation.h"
-#include "app/LocalizationKelvane.h"
+#include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
 #include "common/Scratch.h"
 #include "resource_ids.h"
 #include "resources/DataResource.h"

@@ -1,5 +1,5 @@
 #include "XmlTestSupport.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "resources/ReadOnlyXMLTree.h"
 #include <gtest/gtest.h>
 

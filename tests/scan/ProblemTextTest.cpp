@@ -1,5 +1,5 @@
 #include "scan/NewRegProblem.h"
-#include "app/LocalizationKelvane.h"
+#include "config/LocalizationKelvane.h"
 #include "scan/ScanCategoryTable.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "base/Clock.h"
 #include "common/FixedClock.h"
 #include "exclusions/ExclusionLists.h"
@@ -12,6 +12,7 @@
 #include "scan/ScannerTable.h"
 #include "common/NtRegistryHook.h"
 #include "common/Scratch.h"
+#include "common/TestFiles.h"
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
@@ -147,13 +148,7 @@ protected:
 
     std::wstring Log() const
     {
-        std::wstring path = dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_09_PM.log";
-        UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                        nullptr));
-        std::wstring text(::GetFileSize(file.get(), nullptr) / 2, L'\0');
-        DWORD got = 0;
-        ::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size() * 2), &got, nullptr);
-        return text;
+        return ReadUtf16File(dir.Path() + L"\\LOGS\\LOGS_03_05_2013_14_07_09_PM.log");
     }
 
     std::wstring RepairPartOfLog() const

@@ -1,6 +1,6 @@
 #include "scan/NewRegScan.h"
-#include "app/Installation.h"
-#include "app/Settings.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "logs/DebuggingLogReader.h"
 #include "logs/ScanLog.h"
 #include "scan/BaseScanner.h"
@@ -19,6 +19,7 @@ struct FakeBehaviour {
     bool throwOnInit = false;        // CScanInitException from OnStartScan
     bool throwInPerformTest = false; // every item
     bool reportEveryItem = false;
+    bool throwOnName = false;        // from GetName, which the driver calls outside the scanner loop
 };
 std::array<FakeBehaviour, kProblemCategoryCount> g_behaviour;
 std::array<std::vector<std::wstring>, kProblemCategoryCount> g_calls;
@@ -48,6 +49,12 @@ public:
             ReportProblem(nullptr, L"HKEY_CURRENT_USER\\Fake\\" + std::to_wstring(m_done), L"", L"");
     }
     std::wstring GetCurrentLocation() const override { return L"item " + std::to_wstring(m_done); }
+    std::wstring GetName() const override
+    {
+        if (g_behaviour[m_category].throwOnName)
+            throw CMessageException(L"no name");
+        return CBaseRegScanner::GetName();
+    }
 
 private:
     int m_category;
@@ -216,6 +223,29 @@ TEST_F(ScanDriverTest, AScannerThrowingOnEveryItemRunsToTheEnd)
          at = text.find(L"exception caught in PerformTest: test failure", at + 1))
         ++count;
     EXPECT_EQ(count, 7u) << text;
+}
+
+TEST_F(ScanDriverTest, AThrowOutsideTheScannerLoopIsLoggedAndTheScanStillEnds)
+{
+    std::wstring logPath = dir.Path() + L"\\debug.log";
+    ASSERT_TRUE(OpenDebuggingLog({}, logPath));
+    g_behaviour[2].throwOnName = true;
+    CNewRegScan* scan = Start(Select({2, 3}));
+    std::vector<Message> messages = Collect(UM_SCAN_DONE);
+    scan->Wait();
+    std::vector<Message> expected{{UM_SCAN_STARTED, 0xC, 0},
+                                  {UM_SCAN_CATEGORY_SKIPPED, 0, 0},
+                                  {UM_SCAN_CATEGORY_SKIPPED, 0, 1},
+                                  {UM_SCAN_CATEGORY_BEGIN, 0, 2},
+                                  {UM_SCAN_DONE, 0, 0}};
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(scan->StateFlags() & CNewRegScan::ScanDone);
+    EXPECT_TRUE(g_calls[3].empty());
+    ReleaseCurrentScan();
+    CloseDebuggingLog();
+    ::Sleep(300);
+    std::wstring text = FormatDebuggingLogFile(logPath);
+    EXPECT_NE(text.find(L"exception caught in RunScan: no name"), std::wstring::npos) << text;
 }
 
 TEST_F(ScanDriverTest, ProblemsAreNumberedFromOneInEveryScanAndCountsGrowWhileRunning)

@@ -3,7 +3,7 @@
 #include "LinkBuilder.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "scanners/ShellLink.h"
 #include <gtest/gtest.h>
 #include <shlwapi.h>

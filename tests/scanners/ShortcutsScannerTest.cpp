@@ -131,7 +131,7 @@ TEST_F(ShortcutsScanner, RepairMovesTheShortcutIntoTheBackup)
     ASSERT_TRUE(set.BeginBackup());
     auto* resolver = dynamic_cast<CDeleteFileResolver*>(scanner->Problems().front()->Resolver());
     ASSERT_NE(resolver, nullptr);
-    EXPECT_EQ(resolver->ResolveIn(set).code, 0u);
+    EXPECT_EQ(resolver->Resolve(set).code, 0u);
     EXPECT_FALSE(::PathFileExistsW(dead.c_str()));
 }
 

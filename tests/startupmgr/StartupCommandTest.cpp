@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "cli/CliCommands.h"
 #include "common/NtRegistryHook.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <set>

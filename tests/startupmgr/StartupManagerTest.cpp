@@ -5,7 +5,7 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "common/FixedClock.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The program's tasks against the scheduler of the test prefix: every task
 // is read back through a fresh scheduler object, as another process would.
 #include "TaskTestSupport.h"
-#include "app/LocalizationKelvane.h"
+#include "config/LocalizationKelvane.h"
 #include "app/TriggerText.h"
 #include "base/Text.h"
 #include "base/Clock.h"
 #include "common/FixedClock.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The scheduler wrapper against the test prefix's scheduler.
 #include "TaskTestSupport.h"
 #include "app/TriggerText.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <algorithm>
 #include <functional>
 

@@ -2,9 +2,9 @@
 // What the task tests share: a program of their own (name, folder, settings
 // brand) whose tasks are removed before and after each test, and a scoped
 // replacement of the scheduler's writing calls.
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "app/ProgramTasks.h"
-#include "app/Settings.h"
+#include "config/Settings.h"
 #include "app/TaskScheduler.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "common/RegistryRequestCounter.h"
 #include "exclusions/WhiteList.h"
 #include "scan/ScannerTable.h"
+#include "scanners/BuiltInScanners.h"
 #include "scanners/RegStructValidators.h"
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +91,7 @@ int wmain(int argc, wchar_t** argv)
             synthetic = unsigned(_wtoi(argv[i + 1]));
     }
     BindNtRegistry();
+    RegisterBuiltInScanners();
     Plant(synthetic);
     std::optional<CRegistryRequestCounter> counter(std::in_place);
     CWhiteListSifter whitelist;

@@ -11,7 +11,7 @@
 #include "app/EngineStartup.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "registry/NtRegistryApi.h"
 #include <psapi.h>
 #include <cstdio>

@@ -1,7 +1,8 @@
-#include "app/Installation.h"
+#include "config/Installation.h"
 #include "base/Text.h"
 #include "base/Windows.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
+#include "resources/Localization.h"
 #include "resources/ReadOnlyXMLTree.h"
 #include <shlobj.h>
 #include <algorithm>
@@ -35,6 +36,9 @@ CInstallation& Installation()
         i.ProgramFolder = ModuleFolder();
         return i;
     }();
+    // Language file errors are shown under the program's name.
+    static const bool titled = (SetLanguageErrorTitle(&installation.ProgramName), true);
+    (void)titled;
     return installation;
 }
 

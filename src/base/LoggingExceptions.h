@@ -1,12 +1,10 @@
 #pragma once
-// The program's exception family. Every class can describe itself through
-// GetErrorMessage; the logging ones can also write themselves into a batch
-// of the debugging log.
+// The program's exception family and error kinds. Every class can describe
+// itself through GetErrorMessage; the debugging log writes one into a batch
+// (LogExceptionToBatch in logs/DebuggingLog.h).
 #include "base/Windows.h"
 #include <string>
 #include <string_view>
-
-class CLogBatch;
 
 // Result-pair kinds: what a stored code means.
 enum ERRKIND : int {
@@ -47,8 +45,6 @@ protected:
 class CBaseLoggingException : public CMessageException {
 public:
     using CMessageException::CMessageException;
-    // Posts a type-5 message under batch: "context (message)" or the message alone.
-    virtual void LogToBatch(CLogBatch* batch, const wchar_t* context = nullptr) const;
 };
 
 class CErrorCodeException : public CBaseLoggingException {

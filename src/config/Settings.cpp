@@ -1,7 +1,7 @@
-#include "app/Settings.h"
-#include "app/Installation.h"
+#include "config/Settings.h"
+#include "config/Installation.h"
 #include "base/Unique.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <cerrno>
 #include <climits>
 #include <cwchar>

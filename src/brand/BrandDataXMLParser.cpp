@@ -1,6 +1,6 @@
-#include "resources/BrandDataXMLParser.h"
+#include "brand/BrandDataXMLParser.h"
 #include "resources/FileStream.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include <cstdio>
 #include <cwctype>
 

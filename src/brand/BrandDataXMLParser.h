@@ -3,7 +3,7 @@
 // of control, optionally narrowed to a place in the window tree and to
 // interaction states. A document that does not parse changes nothing: the
 // theme in force stays (a half-read theme could recolour half a window).
-#include "resources/LocationPath.h"
+#include "brand/LocationPath.h"
 #include "resources/XMLParser.h"
 #include <map>
 #include <set>

@@ -1,7 +1,14 @@
 #pragma once
-// Which result pairs count as errors and which mean "the item was gone".
-#include "registry/ResultPair.h"
+// The outcome of a registry, file or backup operation: a code and what kind
+// of code it is (NT status, Win32 error, HRESULT), and which outcomes count
+// as errors and which mean "the item was gone".
+#include "base/LoggingExceptions.h"
 #include <cstdint>
+
+struct ResultPair {
+    DWORD code = 0xFFFFFFFF;
+    ERRKIND kind = ERRKIND_NONE;
+};
 
 constexpr uint32_t kEFail = 0x80004005;
 constexpr uint32_t kStatusObjectNameNotFound = 0xC0000034;

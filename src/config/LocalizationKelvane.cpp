@@ -1,5 +1,5 @@
-#include "app/LocalizationKelvane.h"
-#include "app/Installation.h"
+#include "config/LocalizationKelvane.h"
+#include "config/Installation.h"
 #include "base/Windows.h"
 #include "resource_ids.h"
 #include "resources/DataResource.h"

@@ -1,5 +1,5 @@
-#include "exclusions/DataFolders.h"
-#include "app/Installation.h"
+#include "config/DataFolders.h"
+#include "config/Installation.h"
 
 std::wstring InstalledDataFolder()
 {

@@ -1,5 +1,4 @@
-#include "logs/LoggingExceptions.h"
-#include "logs/DebuggingLog.h"
+#include "base/LoggingExceptions.h"
 #include "base/Text.h"
 #include <cwchar>
 
@@ -30,16 +29,6 @@ bool CMessageException::GetErrorMessage(wchar_t* buffer, UINT size, UINT*) const
     std::wmemcpy(buffer, m_message.data(), n);
     buffer[n] = L'\0';
     return true;
-}
-
-void CBaseLoggingException::LogToBatch(CLogBatch* batch, const wchar_t* context) const
-{
-    if (!batch)
-        return;
-    std::wstring text = ExceptionText(*this);
-    if (context)
-        text = std::wstring(context) + L" (" + text + L")";
-    LogMessage(batch, text, LOGMSG_ERROR);
 }
 
 std::wstring CErrorCodeException::Describe() const

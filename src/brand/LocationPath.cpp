@@ -1,4 +1,4 @@
-#include "resources/LocationPath.h"
+#include "brand/LocationPath.h"
 #include "base/Windows.h"
 #include <cwctype>
 

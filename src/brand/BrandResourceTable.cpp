@@ -1,4 +1,4 @@
-#include "resources/BrandResourceTable.h"
+#include "brand/BrandResourceTable.h"
 #include <algorithm>
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "resources/BrandData.h"
-#include "resources/BrandResourceTable.h"
+#include "brand/BrandData.h"
+#include "brand/BrandResourceTable.h"
 #include "resources/FileStream.h"
 #include "resources/StreamAdapters.h"
-#include "logs/LoggingExceptions.h"
+#include "base/LoggingExceptions.h"
 #include "base/Unique.h"
 #include <shlwapi.h>
 #include <algorithm>
