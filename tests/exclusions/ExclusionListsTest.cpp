@@ -1,5 +1,6 @@
 #include "exclusions/ExclusionLists.h"
 #include "config/Settings.h"
+#include "backup/KeyPaths.h"
 #include "backup/BackupSet.h"
 #include "backup/RegFileReader.h"
 #include "base/Clock.h"
@@ -209,9 +210,11 @@ TEST_F(ExclusionListsTest, TheFailedListRoundTripsThroughTheRegistry)
 
         auto records = CRegFileReader::ReadFile(set.RegFilePath());
         ASSERT_EQ(records.size(), 4u);
-        EXPECT_EQ(records[0].keyPath, L"HKEY_LOCAL_MACHINE\\" + BlockedPath() + L"\\FontErrors");
+        // The backup names each key as the registry spells it.
+        const std::wstring blocked = StoredKeyPath(L"HKEY_LOCAL_MACHINE\\" + BlockedPath());
+        EXPECT_EQ(records[0].keyPath, blocked + L"\\FontErrors");
         EXPECT_EQ(records[1].name, std::to_wstring(FailedEntryHash(L"HKEY_LOCAL_MACHINE\\Fonts\\Gone|gone.ttf")));
-        EXPECT_EQ(records[2].keyPath, L"HKEY_LOCAL_MACHINE\\" + BlockedPath() + L"\\TypeLibrariesErrors");
+        EXPECT_EQ(records[2].keyPath, blocked + L"\\TypeLibrariesErrors");
         EXPECT_EQ(records[3].kind, RegFileRecord::ValueDeletion);
     }
 
