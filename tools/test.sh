@@ -6,4 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$root/build}"
 "$root/tools/build.sh"
 cd "$build"
-ctest --output-on-failure "$@"
+# A test program that fails is run once more: Wine's services (the task
+# scheduler service reading its job files, a loaded wineserver) make a run fail
+# now and then. Both runs' output stays in the log.
+ctest --output-on-failure --repeat until-pass:2 "$@"

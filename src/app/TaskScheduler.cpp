@@ -5,9 +5,28 @@
 
 namespace {
 
+bool IsFileInUse(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
+}
+
+// The scheduler service reads a task's file whenever it changes; a save or a
+// delete that meets it there is refused for a moment, so it is tried again
+// for up to a second.
+template <class Call>
+HRESULT RetryWhileFileInUse(Call call)
+{
+    HRESULT hr = call();
+    for (int tries = 0; tries < 20 && IsFileInUse(hr); ++tries) {
+        ::Sleep(50);
+        hr = call();
+    }
+    return hr;
+}
+
 HRESULT RealSave(IPersistFile* file)
 {
-    return file->Save(nullptr, TRUE);
+    return RetryWhileFileInUse([file] { return file->Save(nullptr, TRUE); });
 }
 
 HRESULT RealSetTrigger(ITaskTrigger* trigger, const TASK_TRIGGER& fields)
@@ -18,7 +37,7 @@ HRESULT RealSetTrigger(ITaskTrigger* trigger, const TASK_TRIGGER& fields)
 
 HRESULT RealDeleteTask(ITaskScheduler* scheduler, const wchar_t* name)
 {
-    return scheduler->Delete(name);
+    return RetryWhileFileInUse([scheduler, name] { return scheduler->Delete(name); });
 }
 
 TaskSchedulerWrites g_writes = RealTaskSchedulerWrites();

@@ -1,25 +1,11 @@
 #include "brand/BrandDataXMLParser.h"
 #include "resources/FileStream.h"
+#include "base/Text.h"
 #include "base/LoggingExceptions.h"
 #include <cstdio>
 #include <cwctype>
 
 namespace {
-
-std::wstring_view Trim(std::wstring_view text)
-{
-    while (!text.empty() && std::iswspace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && std::iswspace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool SameIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 using Element = CBrandDataXMLParser::CBaseThemeElement;
 
@@ -29,7 +15,7 @@ using Element = CBrandDataXMLParser::CBaseThemeElement;
 
 bool Element::AppliesTo(std::wstring_view controlClass, const LocationPath& controlPath) const
 {
-    const bool classFits = m_class.empty() || m_class == L"*" || SameIgnoringCase(m_class, controlClass);
+    const bool classFits = m_class.empty() || m_class == L"*" || EqualsNoCase(m_class, controlClass);
     return classFits && m_location.MatchesStartOf(controlPath);
 }
 
@@ -46,20 +32,20 @@ bool Element::FitsStates(const ThemeStates& states) const
 
 HRESULT Element::OnAttribute(CXMLParseContext&, std::wstring_view name, std::wstring_view value)
 {
-    if (SameIgnoringCase(name, L"class")) {
-        m_class = Trim(value);
-    } else if (SameIgnoringCase(name, L"location")) {
+    if (EqualsNoCase(name, L"class")) {
+        m_class = TrimSpaces(value);
+    } else if (EqualsNoCase(name, L"location")) {
         m_location = LocationPath::Parse(value);
-    } else if (SameIgnoringCase(name, L"state")) {
+    } else if (EqualsNoCase(name, L"state")) {
         size_t begin = 0;
         while (begin <= value.size()) {
             size_t end = value.find_first_of(L",;", begin);
             if (end == std::wstring_view::npos)
                 end = value.size();
-            std::wstring_view word = Trim(value.substr(begin, end - begin));
+            std::wstring_view word = TrimSpaces(value.substr(begin, end - begin));
             const bool excluded = !word.empty() && word.front() == L'!';
             if (excluded)
-                word = Trim(word.substr(1));
+                word = TrimSpaces(word.substr(1));
             // An empty word ("a,,b", a trailing separator) names no state.
             if (!word.empty())
                 (excluded ? m_excluded : m_required).emplace(word);
@@ -89,7 +75,7 @@ HRESULT Element::GetFlags(DWORD* flags)
 
 void CBrandDataXMLParser::CColorElement::ParseColor(std::wstring_view text, uint32_t& color, bool& hasAlpha)
 {
-    std::wstring value(Trim(text));
+    std::wstring value(TrimSpaces(text));
     color = 0;
     hasAlpha = false;
     if (value.empty() || value.front() != L'#')

@@ -1,10 +1,9 @@
 #include "brand/LocationPath.h"
+#include "base/Text.h"
 #include "base/Windows.h"
 #include <cwctype>
 
-namespace {
-
-std::wstring_view Trim(std::wstring_view text)
+std::wstring_view TrimSpaces(std::wstring_view text)
 {
     while (!text.empty() && std::iswspace(text.front()))
         text.remove_prefix(1);
@@ -13,17 +12,9 @@ std::wstring_view Trim(std::wstring_view text)
     return text;
 }
 
-bool SameIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-} // namespace
-
 LocationPath LocationPath::Parse(std::wstring_view text)
 {
-    text = Trim(text);
+    text = TrimSpaces(text);
     LocationPath path;
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -54,7 +45,7 @@ bool LocationPath::MatchesStartOf(const LocationPath& control) const
         const Component& theirs = control.m_components[i];
         if (mine.separator != 0 && mine.separator != theirs.separator)
             return false;
-        if (mine.name != L"*" && !SameIgnoringCase(mine.name, theirs.name))
+        if (mine.name != L"*" && !EqualsNoCase(mine.name, theirs.name))
             return false;
     }
     return true;

@@ -37,3 +37,7 @@ public:
 private:
     std::vector<Component> m_components;
 };
+
+// The text without the white space around it; theme attributes and
+// locations are read through it.
+std::wstring_view TrimSpaces(std::wstring_view text);

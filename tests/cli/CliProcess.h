@@ -1,11 +1,9 @@
 #pragma once
 // Runs the installed console program as a separate process and captures
 // what it wrote.
+#include "common/BuildTree.h"
 #include <string>
 #include <vector>
-
-// A folder of the build tree as Windows sees it: under Wine the tree lies on no drive.
-std::wstring BuildTreePath(const char* hostPath);
 
 // The installable folder of this build (dist/), copied to a folder of the
 // prefix's drive C: so that the program runs from a drive path as when

@@ -199,7 +199,9 @@ TEST(StartupManagerRoundTrip, RegistryValuesComeBackByteForByte)
         EXPECT_FALSE(ReadRegValue(c.root, c.path, c.name).found);
         EXPECT_EQ(item->RecordPath(), L"HKEY_LOCAL_MACHINE\\" + RegRecord(c.recordName));
         EXPECT_EQ(AsText(ReadRegValue(HKLM, RegRecord(c.recordName), L"item")), c.name);
-        EXPECT_EQ(ReadRegValue(HKLM, RegRecord(c.recordName), L"valueData").data, c.data);
+        const ReadValue recorded = ReadRegValue(HKLM, RegRecord(c.recordName), L"valueData");
+        EXPECT_EQ(recorded.data, c.data) << "recorded " << recorded.data.size() << " bytes of type " << recorded.type
+                                         << ", planted " << c.data.size();
 
         ItemPtr disabled = FindItem(manager.LoadItems(), c.source, c.name);
         ASSERT_TRUE(disabled);

@@ -132,7 +132,8 @@ TEST_F(ScheduleCommandTest, AddRemoveAndStartup)
     std::vector<ScheduleLine> lines = ScheduledScanLines(user);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].trigger.TriggerType, TASK_EVENT_TRIGGER_AT_LOGON);
-    EXPECT_EQ(Run({L"remove", L"--all"}).exitCode, kExitSuccess);
+    Result all = Run({L"remove", L"--all"});
+    EXPECT_EQ(all.exitCode, kExitSuccess) << all.err;
     EXPECT_FALSE(TaskExists(ScheduledScanTaskName(user)));
     Result none = Run({L"remove", L"--all"});
     EXPECT_EQ(none.exitCode, kExitSuccess);

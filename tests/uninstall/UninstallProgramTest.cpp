@@ -1,6 +1,7 @@
 // Runs the shipped Uninstall.exe under Wine. The throw-away prefix's own
 // installer is replaced by a stand-in that records how it was started, so the
 // program is observed calling the real installer path of the system folder.
+#include "common/BuildTree.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "common/Scratch.h"
@@ -22,22 +23,6 @@ constexpr ULONGLONG kPatienceMs = 60000;  // only guards against a hang
 bool RunningUnderWine()
 {
     return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// A file of the build tree as Windows sees it: under Wine the tree lies on no drive.
-std::wstring BuildTreePath(const char* hostPath)
-{
-    using ToDosName = WCHAR*(CDECL*)(LPCSTR);
-    auto toDos = reinterpret_cast<ToDosName>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
-    if (toDos != nullptr) {
-        if (WCHAR* dosName = toDos(hostPath)) {
-            std::wstring path = dosName;
-            ::HeapFree(::GetProcessHeap(), 0, dosName);
-            return path;
-        }
-    }
-    return FromUtf8(hostPath);
 }
 
 std::string Narrow(const std::wstring& text)
