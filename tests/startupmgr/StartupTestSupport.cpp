@@ -265,12 +265,26 @@ Planted::~Planted()
     DeleteTree(ProgramFolder());
 }
 
+namespace {
+
+// RegSetValueExW counts a string's terminator that the caller left out
+// when one happens to follow the data in memory (as Windows does), so
+// unterminated test data would be stored terminated now and then. The data
+// goes in with a non-zero guard after it, and is stored exactly as given.
+LSTATUS SetExactValue(HKEY key, const std::wstring& name, DWORD type, const void* data, DWORD size)
+{
+    std::vector<BYTE> guarded(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+    guarded.insert(guarded.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    return ::RegSetValueExW(key, name.c_str(), 0, type, guarded.data(), size);
+}
+
+} // namespace
+
 void Planted::Raw(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type, const void* data,
                   DWORD size)
 {
     UniqueRegKey key = CreateKey(root, path);
-    ASSERT_EQ(::RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(SetExactValue(key.get(), name, type, data, size), ERROR_SUCCESS);
     m_values.push_back({root, path, name});
 }
 
@@ -284,8 +298,8 @@ void Planted::Record(const std::wstring& below, const std::vector<RecordValue>& 
 {
     UniqueRegKey key = CreateKey(HKEY_LOCAL_MACHINE, std::wstring(kStore) + L"\\" + below);
     for (const RecordValue& value : values)
-        ASSERT_EQ(::RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, value.data.data(),
-                                   static_cast<DWORD>(value.data.size())),
+        ASSERT_EQ(SetExactValue(key.get(), value.name, value.type, value.data.data(),
+                                static_cast<DWORD>(value.data.size())),
                   ERROR_SUCCESS);
     m_records.push_back(below);
 }
