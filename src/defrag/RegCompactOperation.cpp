@@ -496,14 +496,3 @@ DWORD CRegCompactOperation::CCommitHivesThread::Run()
 {
     return static_cast<DWORD>(CommitHives(m_list, m_batch.get(), m_oldHivesFolder));
 }
-
-void CRegCompactOperation::CCompactHiveThread::Post(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const UINT_PTR target = NotifyTarget();
-    if (target == 0)
-        return;
-    if (NotifiesThread())
-        ::PostThreadMessageW(static_cast<DWORD>(target), message, wParam, lParam);
-    else
-        ::PostMessageW(reinterpret_cast<HWND>(target), message, wParam, lParam);
-}

@@ -71,8 +71,6 @@ public:
         DWORD Run() override;
 
     private:
-        void Post(UINT message, WPARAM wParam, LPARAM lParam);
-
         LogBatchPtr m_batch;
         HiveList& m_list;
         CCompactHiveNotify* m_notify;
