@@ -1,4 +1,5 @@
 #include "app/BrandStartup.h"
+#include "app/StartupHooks.h"
 #include "config/Installation.h"
 #include "config/Settings.h"
 #include "brand/BrandData.h"
@@ -54,4 +55,18 @@ void StartBrandData()
 {
     StartBrandData(CBrandData::Instance(), CBrandDataXMLParser::ApplicationTheme(), Installation().ProgramFolder,
                    ReadSetting(Setting::AltGraphics) != 0);
+}
+
+void ReleaseBrandData(CBrandData& brand, CBrandDataXMLParser& theme)
+{
+    theme.Clear();
+    brand.Release();
+}
+
+void InstallBrandHooks(CStartupHookTable& hooks)
+{
+    hooks.Set(StartupStep::BrandData, [](CRegistryCleanerApp&, std::wstring_view) { StartBrandData(); });
+    hooks.Set(StartupStep::ReleaseBrandData, [](CRegistryCleanerApp&, std::wstring_view) {
+        ReleaseBrandData(CBrandData::Instance(), CBrandDataXMLParser::ApplicationTheme());
+    });
 }

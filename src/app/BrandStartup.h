@@ -5,6 +5,7 @@
 
 class CBrandData;
 class CBrandDataXMLParser;
+class CStartupHookTable;
 
 // 1. With alternative graphics on, the brand folder becomes "BrandData"
 //    beside the program and "theme.xml" beside the program is the theme.
@@ -17,3 +18,10 @@ void StartBrandData(CBrandData& brand, CBrandDataXMLParser& theme, const std::ws
 // The same with the process-wide brand data and theme, the installation's
 // program folder and the machine setting "AltGraphics".
 void StartBrandData();
+// The end of the run: the packet's resources, the brand folder and the
+// theme are let go (built-in images stay available).
+void ReleaseBrandData(CBrandData& brand, CBrandDataXMLParser& theme);
+
+// Fills the start-up steps BrandData and ReleaseBrandData of the table with
+// the process-wide brand data and theme.
+void InstallBrandHooks(CStartupHookTable& hooks);

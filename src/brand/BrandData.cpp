@@ -17,9 +17,8 @@ struct BuiltInVariant {
 };
 constexpr BuiltInVariant kBuiltInVariants[] = {{100, L"IMAGE"}, {150, L"IMAGE150"}, {200, L"IMAGE200"}};
 
-TRefPtr<IStream> OpenBuiltIn(WORD id, const wchar_t* type)
+TRefPtr<IStream> OpenBuiltIn(HMODULE module, WORD id, const wchar_t* type)
 {
-    HMODULE module = ::GetModuleHandleW(nullptr);
     HRSRC info = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
     if (!info)
         return {};
@@ -153,6 +152,19 @@ void CBrandData::SetBrandFolder(std::wstring path)
     m_folder = std::move(path);
 }
 
+void CBrandData::SetBuiltInModule(HMODULE module)
+{
+    m_builtIn = module;
+}
+
+void CBrandData::Release()
+{
+    m_folder.clear();
+    m_packaged.clear();
+    m_logged.clear();
+    m_batch.reset();
+}
+
 std::vector<CBrandData::Candidate> CBrandData::Candidates(std::wstring_view name, UINT windowScale) const
 {
     std::vector<Candidate> out;
@@ -193,8 +205,9 @@ std::vector<CBrandData::Candidate> CBrandData::Candidates(std::wstring_view name
         for (const BuiltInVariant& v : order) {
             WORD id = row->id;
             const wchar_t* type = v.type;
+            HMODULE module = m_builtIn ? m_builtIn : ::GetModuleHandleW(nullptr);
             out.push_back({L"built-in image " + std::to_wstring(id) + L" (" + type + L")", v.scale,
-                           [id, type]() { return OpenBuiltIn(id, type); }});
+                           [module, id, type]() { return OpenBuiltIn(module, id, type); }});
         }
     }
     return out;

@@ -63,6 +63,12 @@ public:
     // The folder searched by file pattern; empty: none.
     void SetBrandFolder(std::wstring path);
     const std::wstring& BrandFolder() const noexcept { return m_folder; }
+    // The module whose IMAGE resources are the built-in images; null (the
+    // default): the program itself.
+    void SetBuiltInModule(HMODULE module);
+    // Forgets the packet's resources and the brand folder at the end of a
+    // run; later lookups find only the built-in images.
+    void Release();
     const std::map<std::wstring, PackagedResourcePtr, std::less<>>& Packaged() const noexcept { return m_packaged; }
 
     // The named resource as a readable stream, or null when no source has it.
@@ -96,6 +102,7 @@ private:
     std::vector<Candidate> Candidates(std::wstring_view name, UINT windowScale) const;
 
     std::wstring m_folder;
+    HMODULE m_builtIn = nullptr;
     std::map<std::wstring, PackagedResourcePtr, std::less<>> m_packaged;
     LogBatchPtr m_batch;
     std::set<std::wstring> m_logged;

@@ -1,4 +1,5 @@
 // Kelvane.exe: the registry cleaner with its window.
+#include "app/BrandStartup.h"
 #include "app/ProgramTasks.h"
 #include "app/RegistryCleanerApp.h"
 #include "base/Unique.h"
@@ -36,6 +37,7 @@ ProgramTaskOperations SchedulerTaskOperations()
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     try {
+        InstallBrandHooks(StartupHooks());
         InstallMainFrameHooks(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         return app.Run(ProgramArguments());

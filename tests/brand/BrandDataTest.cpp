@@ -10,7 +10,7 @@
 
 namespace {
 
-// Sizes of the built-in test images (see BrandFixtures.rc).
+// Sizes of the built-in test images (BrandFixtures.rc, in BrandFixtures.dll).
 constexpr UINT kBuiltIn100Width = 4, kBuiltIn150Width = 6, kBuiltIn200Width = 8;
 
 std::string ReadStream(IStream* stream)
@@ -42,6 +42,12 @@ protected:
     ScratchDir dir{L"BrandData"};
     std::wstring folder = dir.CreateDir(L"BrandData");
     CBrandData brand;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(BrandFixtureModule());
+        brand.SetBuiltInModule(BrandFixtureModule());
+    }
 
     void Packet(const std::vector<std::pair<std::wstring, std::string>>& resources)
     {
@@ -111,6 +117,7 @@ TEST_F(BrandDataTest, ResourcesComeFromPacketThenFolderThenBuiltIn)
         SCOPED_TRACE(c.what);
         ScratchDir place{L"BrandDataCase"};
         CBrandData data;
+        data.SetBuiltInModule(BrandFixtureModule());
         if (c.folderFile)
             place.CreateFile(std::wstring(L"BrandData\\") + c.folderFile, "folder");
         if (c.folderSet)
@@ -193,6 +200,7 @@ TEST_F(BrandDataTest, UnusableImagesFallThroughToTheNextCandidate)
         for (const auto& [name, bytes] : c.files)
             place.CreateFile(L"BrandData\\" + name, bytes);
         CBrandData data;
+        data.SetBuiltInModule(BrandFixtureModule());
         data.SetBrandFolder(place.Path() + L"\\BrandData");
         EXPECT_EQ(WidthOf(data.OpenImage(L"IMG_BKGND_MAIN_APP")), c.width);
         EXPECT_EQ(WidthOf(data.OpenImage(L"IMG_BKGND_MAIN_APP")), c.width);

@@ -1,9 +1,13 @@
 #include "BrandTestSupport.h"
 #include "app/BrandStartup.h"
+#include "app/RegistryCleanerApp.h"
+#include "app/StartupHooks.h"
+#include "config/Installation.h"
 #include "brand/BrandDataXMLParser.h"
 #include "common/LogCapture.h"
 #include "common/Scratch.h"
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -69,4 +73,37 @@ TEST(BrandStartupTest, TheThemeInForceIsTheFirstSourceThatParses)
             logged += text.find(L"theme does not parse") != std::wstring::npos;
         EXPECT_EQ(logged, broken);
     }
+}
+
+// Kelvane.exe's start-up steps for the brand: the process-wide brand data
+// and theme come from the installation's program folder, and the end of the
+// run lets them go while the program's own images stay.
+TEST(BrandStartupTest, TheProgramsBrandHooksStartAndReleaseTheProcessWideBrandData)
+{
+    ScratchDir program{L"BrandHooks"};
+    program.CreateFile(L"OEMData.pkt",
+                       BuildPacketFile({{L"THEME_XML", Theme("#000004")}, {L"IMG_LOGO_SETTINGS", EncodePng(5, 5)}}));
+    const std::wstring savedFolder = std::exchange(Installation().ProgramFolder, program.Path());
+    CStartupHookTable hooks;
+    InstallBrandHooks(hooks);
+    ASSERT_TRUE(hooks.Get(StartupStep::BrandData));
+    ASSERT_TRUE(hooks.Get(StartupStep::ReleaseBrandData));
+    CBrandData& brand = CBrandData::Instance();
+    CBrandDataXMLParser& theme = CBrandDataXMLParser::ApplicationTheme();
+    {
+        CRegistryCleanerApp app({}, {}, hooks);
+        hooks.Get(StartupStep::BrandData)(app, {});
+        EXPECT_EQ(Colour(theme), 0x040000);
+        CBrandImage logo = brand.OpenImage(L"IMG_LOGO_SETTINGS");
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo.Image->GetWidth(), 5u);
+
+        hooks.Get(StartupStep::ReleaseBrandData)(app, {});
+        EXPECT_TRUE(theme.Elements().empty());
+        EXPECT_TRUE(brand.Packaged().empty());
+        logo = brand.OpenImage(L"IMG_LOGO_SETTINGS");
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo.Image->GetWidth(), 48u) << "the built-in logo";
+    }
+    Installation().ProgramFolder = savedFolder;
 }

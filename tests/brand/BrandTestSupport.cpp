@@ -1,5 +1,7 @@
 #include "BrandTestSupport.h"
 #include "base/GdiplusSession.h"
+#include "base/Unique.h"
+#include "common/BuildTree.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -41,6 +43,13 @@ TRefPtr<IStream> NewMemoryStream()
 }
 
 } // namespace
+
+HMODULE BrandFixtureModule()
+{
+    static const UniqueModule module(
+        ::LoadLibraryExW(BuildTreePath(KV_BRAND_FIXTURES_HOST).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    return module.get();
+}
 
 std::string EncodePng(UINT width, UINT height)
 {

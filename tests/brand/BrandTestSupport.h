@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+// The resource-only module BrandFixtures.dll beside the test program: the
+// lookup tests' built-in images (loaded once, kept for the whole run).
+HMODULE BrandFixtureModule();
+
 // A PNG of the given size, encoded by GDI+.
 std::string EncodePng(UINT width, UINT height);
 
