@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64
-  xvfb xdotool imagemagick librsvg2-bin
+  xvfb xdotool imagemagick librsvg2-bin fonts-dejavu-core
   googletest
   python3 python3-hivex
 )

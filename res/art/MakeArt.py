@@ -18,6 +18,7 @@ one scale in the 3-D greys), ico (EXTRA = the sizes).
 """
 import math
 import os
+import re
 import sys
 
 # Palette (see palette.txt).
@@ -120,8 +121,8 @@ GLYPHS = {
         f'<path d="M4.5 9h15v10a2 2 0 0 1-2 2h-11a2 2 0 0 1-2-2Z" fill="{F}"/>'
         f'<rect x="3" y="4.5" width="18" height="4.5" rx="1"/><path d="M9 15h6" stroke="{A}"/>'),
     "font": lambda S, F, A: (
-        f'<rect x="3" y="3" width="18" height="18" rx="3" fill="{F}" stroke="none"/>'
-        f'<path d="M6 19l6-14 6 14"/><path d="M8.3 14h7.4" stroke="{A}"/>'),
+        f'<rect x="3" y="3" width="18" height="18" rx="3" fill="{F}"/>'
+        f'<path d="M7 17.5l5-11 5 11"/><path d="M8.8 13.5h6.4" stroke="{A}"/>'),
     "shareddlls": lambda S, F, A: (
         f'<circle cx="9" cy="12" r="5.5" fill="{F}"/><circle cx="15" cy="12" r="5.5"/>'
         f'<path d="M12 7.5v9" stroke="{A}"/>'),
@@ -143,9 +144,8 @@ GLYPHS = {
     "emptykeys": lambda S, F, A: (
         f'<path d="{FOLDER}" fill="{F}"/><path d="M8 13.5h8" stroke="{A}" stroke-dasharray="2 2.5"/>'),
     "fileassoc": lambda S, F, A: (
-        f'<path d="M5 3h7l3.5 3.5V12" /><path d="M5 3v15h5"/>'
-        f'<rect x="12" y="13" width="9" height="8" rx="1.5" fill="{F}"/><path d="M14.5 17h4" stroke="{A}"/>'
-        f'<path d="M12 3v3.5h3.5"/>'),
+        f'<path d="M5 3h7l4 4v3.5M5 3a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h5" fill="none"/><path d="M12 3v4h4"/>'
+        f'<rect x="12" y="12.5" width="9" height="8.5" rx="2" fill="{F}"/><path d="M14.5 16.8h4" stroke="{A}"/>'),
     "shares": lambda S, F, A: (
         f'<path d="{FOLDER}" fill="{F}"/><circle cx="9" cy="13.5" r="1.6" fill="{A}" stroke="none"/>'
         f'<circle cx="15" cy="13.5" r="1.6" fill="{A}" stroke="none"/><path d="M10.5 13.5h3" stroke="{A}"/>'),
@@ -161,8 +161,8 @@ GLYPHS = {
         f'<path d="M12 6.5v14"/><path d="M6 8.5c1.5 0 2.8.3 3.8.8M6 12c1.5 0 2.8.3 3.8.8" stroke="{A}"/>'),
     # the brand's other products (external links)
     "broom": lambda S, F, A: (
-        f'<path d="M17 3l-5 8"/><path d="M9 10.5l6 3.5-2.5 6.5c-3-.5-6.5-2.5-8.5-5Z" fill="{F}"/>'
-        f'<path d="M8 15.5l2-2.5M10.5 18l1.5-2.5" stroke="{A}"/>'),
+        f'<path d="M18 3l-4.5 8"/><path d="M9 11h8.5l1.5 10H5Z" fill="{F}"/>'
+        f'<path d="M7.6 15h10.6" stroke="{A}"/>'),
     "shield": lambda S, F, A: f'<path d="{SHIELD}" fill="{F}"/><path d="{CHECK}" stroke="{A}"/>',
     "chip": lambda S, F, A: (
         f'<rect x="6" y="6" width="12" height="12" rx="1.5" fill="{F}"/>'
@@ -204,24 +204,29 @@ def page_background(mark):
     return (f'<rect x="0" y="0" width="600" height="440" rx="10" fill="{WHITE}" fill-opacity="0.94"/>'
             f'<path d="M10 0h580a10 10 0 0 1 10 10v54H0V10A10 10 0 0 1 10 0Z" fill="{PALE}" fill-opacity="0.9"/>'
             f'<rect x="0" y="64" width="600" height="2" fill="{BLUE}" fill-opacity="0.5"/>'
-            f'<g opacity="0.35">{glyph(mark, 404, 244, 192, PALE, PALE, PALE, 1.0)}</g>')
+            f'<g opacity="0.1">{glyph(mark, 404, 244, 176, BLUE, "none", BLUE, 1.2)}</g>')
 
 
 def main_background():
+    """800 x 560, laid out as res/art/README.md's layout sheet: the navy
+    navigation column, a white header with an orange rule, the pale page
+    area and the strip of small external links below it."""
     w, h = 800, 560
     body = [f'<rect width="{w}" height="{h}" fill="{PALE}"/>',
-            # the header band and its accent line
-            f'<rect x="192" y="0" width="{w - 192}" height="88" fill="{BLUE}"/>',
-            f'<rect x="192" y="88" width="{w - 192}" height="3" fill="{ORANGE}"/>',
-            f'<g opacity="0.12">{glyph("mark", 640, -40, 200, WHITE, BLUE, WHITE, 1.2)}</g>',
+            # header: heading, version and text links on white
+            f'<rect x="192" y="0" width="{w - 192}" height="80" fill="{WHITE}"/>',
+            f'<g opacity="0.5">{glyph("mark", 690, -30, 140, PALE, WHITE, PALE, 1.2)}</g>',
+            f'<rect x="192" y="80" width="{w - 192}" height="2" fill="{ORANGE}"/>',
+            # the strip of small external links under the page area
+            f'<rect x="192" y="526" width="{w - 192}" height="34" fill="{WHITE}" fill-opacity="0.6"/>',
+            f'<rect x="192" y="526" width="{w - 192}" height="1" fill="{BLUE}" fill-opacity="0.3"/>',
             # the navigation column
             f'<rect x="0" y="0" width="192" height="{h}" fill="{NAVY}"/>',
             f'<rect x="188" y="0" width="4" height="{h}" fill="{BLUE}"/>',
-            glyph("mark", 16, 20, 48, WHITE, BLUE, ORANGE),
-            f'<path d="M16 92h160" stroke="{WHITE}" stroke-opacity="0.2" stroke-width="1"/>',
-            f'<g opacity="0.07">{glyph("mark", -40, 400, 220, WHITE, WHITE, WHITE, 1.2)}</g>',
-            # soft shapes under the page area
-            f'<circle cx="780" cy="540" r="160" fill="{WHITE}" fill-opacity="0.5"/>']
+            glyph("mark", 16, 16, 48, WHITE, BLUE, ORANGE),
+            f'<path d="M16 90.5h160" stroke="{WHITE}" stroke-opacity="0.2" stroke-width="1"/>',
+            f'<path d="M16 360.5h160" stroke="{WHITE}" stroke-opacity="0.2" stroke-width="1"/>',
+            f'<g opacity="0.07">{glyph("mark", -40, 420, 200, WHITE, WHITE, WHITE, 1.2)}</g>']
     return "".join(body)
 
 
@@ -473,7 +478,7 @@ def catalogue():
         f'<rect x="1" y="1" width="30" height="30" rx="6" fill="{DEEP}"/>', "hover backdrop",
         "small external links")
     for slot in range(1, 8):
-        png(f"BtnExternalSmall{slot}", 286 + slot, 32, 32, glyph(EXTERNAL[slot], 4, 4, 24, WHITE, ORANGE, WHITE),
+        png(f"BtnExternalSmall{slot}", 286 + slot, 32, 32, glyph(EXTERNAL[slot], 4, 4, 24, NAVY, ORANGE, NAVY),
             "normal", f"small external link {slot}")
     frames, delay = 12, 5
     items.append(("gif", "ImgScanProgress", 213, 472, 21, f"{frames} {delay}",
@@ -551,11 +556,18 @@ def main(args):
     elif args[:1] == ["--svg"] and len(args) == 2:
         write_svgs(args[1])
     elif args[:1] == ["--readme"]:
-        print("| File | Type and id | Size at 100 % | States | Where used |")
-        print("|---|---|---|---|---|")
+        # Names and patterns from the brand table of the code.
+        table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "brand",
+                             "BrandResourceTable.cpp")
+        with open(table, encoding="utf-8") as f:
+            rows = re.findall(r'\{(\d+), L"(\w+)", L"([^"]+)"\}', f.read())
+        print("| Name | Type and id | Brand pattern | Size at 100 % | States | Where used |")
+        print("|---|---|---|---|---|---|")
         for kind, file, rid, w, h, extra, body, states, used in catalogue():
-            ext = {"png": ".png", "gif": ".gif", "bmp": ".bmp", "ico": ".ico"}[kind]
-            print(f"| {file}{ext} | {KIND_TYPES[kind]} {rid} | {w} × {h} | {states} | {used} |")
+            brand = [(n, p) for i, n, p in rows if int(i) == rid] if kind in ("png", "gif") else []
+            names = "<br>".join(n for n, p in brand) or file
+            patterns = "<br>".join(p for n, p in brand) or "(built in only)"
+            print(f"| {names} | {KIND_TYPES[kind]} {rid} | {patterns} | {w} × {h} | {states} | {used} |")
     else:
         sys.stderr.write(__doc__)
         return 2
