@@ -31,7 +31,6 @@ ORANGE = "#FF8000"
 DEEP = "#B34700"
 DEEP_HOVER = "#C04F00"
 PALE_ORANGE = "#FFF1DC"
-LINK = "#0000FF"
 HEALTH = {
     "UNKNOWN": "#868686",
     "POOR": "#DE3E0B",
@@ -230,15 +229,14 @@ def main_background():
     return "".join(body)
 
 
-def banner_background(w, h, band, mark_size, note_body=""):
+def banner_background(w, h, band, mark_size):
     """About, splash and popup: navy band with the mark above a white body."""
     return (f'<rect width="{w}" height="{h}" fill="{WHITE}"/>'
             f'<rect width="{w}" height="{band}" fill="{NAVY}"/>'
             f'<rect y="{band}" width="{w}" height="3" fill="{ORANGE}"/>'
             f'<g opacity="0.12">{glyph("mark", w - band * 1.4, -band * 0.3, band * 1.8, WHITE, BLUE, WHITE, 1.2)}</g>'
             + glyph("mark", 24, (band - mark_size) / 2, mark_size, WHITE, BLUE, ORANGE)
-            + f'<path d="M0 {h}V{h - 24}c{w * 0.3:g} -22 {w * 0.7:g} 10 {w:g} -12V{h}Z" fill="{PALE}"/>'
-            + note_body)
+            + f'<path d="M0 {h}V{h - 24}c{w * 0.3:g} -22 {w * 0.7:g} 10 {w:g} -12V{h}Z" fill="{PALE}"/>')
 
 
 def flat_button(w, h, fill, bar=None, bar_height=3, radius=4, glyph_name=None, glyph_size=None):
@@ -316,7 +314,6 @@ def health(status, size):
         "UNKNOWN": f'<path d="M9.8 9.4a2.3 2.3 0 1 1 3.2 2.1c-.6.3-1 .8-1 1.4v.6" stroke="{ink}"/>'
                    f'<circle cx="12" cy="16.3" r="1.2" fill="{ink}" stroke="none"/>',
     }[status]
-    k = size / 24.0
     halo = f'<circle cx="{size / 2:g}" cy="{size / 2:g}" r="{size / 2:g}" fill="{PALE}"/>' if size >= 96 else ""
     inner = size * 0.8 if size >= 96 else size
     off = (size - inner) / 2
