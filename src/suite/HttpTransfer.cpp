@@ -142,8 +142,15 @@ DWORD HttpGet(const CServiceUrl& url, const std::wstring& path, const TransferLi
         if (remaining == 0)
             return SQ_E_TIMEOUT;
         SetTimeoutOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, remaining);
+        // A read of a whole buffer waits until the buffer is full: ask what
+        // has arrived and read only that, so the deadline is seen between
+        // pieces of a trickling body.
+        DWORD available = 0;
+        if (!::WinHttpQueryDataAvailable(request, &available))
+            return TransferErrorCode(::GetLastError());
         DWORD got = 0;
-        if (!::WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got))
+        if (available > 0 &&
+            !::WinHttpReadData(request, buffer.data(), std::min<DWORD>(available, static_cast<DWORD>(buffer.size())), &got))
             return TransferErrorCode(::GetLastError());
         if (got == 0)
             break;

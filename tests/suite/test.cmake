@@ -18,7 +18,9 @@ endif()
 add_dependencies(${KV_TEST_TARGET} SanquorLightTest SanquorLight)
 target_sources(${KV_TEST_TARGET} PRIVATE ${KV_SUITE_SOURCE_DIR}/Manifest.cpp ${KV_SUITE_SOURCE_DIR}/PageUrl.cpp
                ${KV_SUITE_SOURCE_DIR}/ServiceUrl.cpp ${KV_SUITE_SOURCE_DIR}/Sha256.cpp
-               ${KV_SUITE_SOURCE_DIR}/ManifestSignature.cpp)
+               ${KV_SUITE_SOURCE_DIR}/ManifestSignature.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/cli/CliProcess.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/JsonValue.cpp)
+add_dependencies(${KV_TEST_TARGET} KelvaneCmd Kelvane kv_data_files)
 target_link_libraries(${KV_TEST_TARGET} PRIVATE winhttp bcrypt)
 target_compile_definitions(${KV_TEST_TARGET} PRIVATE
   KV_SUITE_DLL_DIR_HOST="${KV_SUITE_DLL_DIR}" KV_DIST_DIR_HOST="${KV_DIST_DIR}"

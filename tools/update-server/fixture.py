@@ -54,7 +54,7 @@ def build_cases(root, keys, whitelist):
     data = os.path.join(sources, "data.bin")
     payload(setup, 200 * 1024, 1)
     payload(data, 100 * 1024, 2)
-    common = dict(updates=[("KVTEST", "2.0.0", setup)], files=[("KVTESTDATA", data)],
+    common = dict(updates=[("KVTEST", "2.0.0", setup), ("KVREG", "9.0.0", setup)], files=[("KVTESTDATA", data)],
                   whitelists=[("KVREGWHITELIST", whitelist)] if whitelist else [])
 
     def case(name, signing_key=key):
