@@ -3,6 +3,8 @@
 #include "app/UpdateVersion.h"
 #include "app/UpdateWorker.h"
 #include "base/WindowMessages.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "logs/DebuggingLog.h"
 
 CSilentUpdateCheck::CSilentUpdateCheck(HWND mainWindow, std::wstring product, std::wstring currentVersion,
@@ -42,4 +44,19 @@ DWORD CSilentUpdateCheck::Run()
     if (newer.empty() || !PostOwnedText(window, UM_UPDATE_CHECK_RESULT, result, newer))
         ::PostMessageW(window, UM_UPDATE_CHECK_RESULT, result, 0);
     return result;
+}
+
+bool CSilentUpdateCheck::StartAutomatic(HWND mainWindow, const CSuiteBinding& binding)
+{
+    if (ReadSetting(Setting::AutoUpdates) == 0)
+        return false;
+    try {
+        auto* check = new CSilentUpdateCheck(mainWindow, Installation().UProductID, Installation().Version, binding);
+        if (check->Start())
+            return true;
+        delete check;
+    } catch (...) {
+        LogCaughtException(GetRootBatch().get(), L"starting the automatic update check");
+    }
+    return false;
 }

@@ -19,6 +19,11 @@ public:
     static DWORD Check(const CSuiteBinding& binding, const std::wstring& product, const std::wstring& currentVersion,
                        std::wstring& newerVersion);
 
+    // With the general setting AutoUpdates on, starts a check of the
+    // installation's product for mainWindow. False when the setting is off
+    // or the thread could not be started (logged).
+    static bool StartAutomatic(HWND mainWindow, const CSuiteBinding& binding = SuiteBinding());
+
 private:
     std::wstring m_product, m_currentVersion;
     CSuiteBinding m_binding;

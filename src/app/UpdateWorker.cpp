@@ -3,6 +3,8 @@
 #include "app/UpdateVersion.h"
 #include "base/LoggingExceptions.h"
 #include "base/WindowMessages.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include "logs/DebuggingLog.h"
 
 namespace {
@@ -35,6 +37,13 @@ bool CUpdateControl::WaitForAnswer() const
 {
     ::WaitForSingleObject(m_answered.get(), INFINITE);
     return m_accepted && !m_cancelled;
+}
+
+UpdateWorkerRequest ProgramUpdateRequest()
+{
+    const CInstallation& installation = Installation();
+    return UpdateWorkerRequest{installation.UProductID, installation.Version,
+                               installation.ProgramFolder + L"\\SetUp.exe", ReadSetting(Setting::PromptUpdates) != 0};
 }
 
 bool PostOwnedText(HWND window, UINT message, WPARAM wParam, const std::wstring& text)

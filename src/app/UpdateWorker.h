@@ -37,6 +37,11 @@ struct UpdateWorkerRequest {
     bool prompt = true;          // ask before downloading (PromptUpdates)
 };
 
+// The program's own request: UProductID and Version of the installation,
+// "SetUp.exe" in the program folder, and the machine setting PromptUpdates
+// (absent: ask).
+UpdateWorkerRequest ProgramUpdateRequest();
+
 class CUpdateWorker : public CBaseThread {
 public:
     // Deletes itself after the run; UM_THREAD_DONE goes to dialog as well.

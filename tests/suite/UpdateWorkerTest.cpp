@@ -6,6 +6,8 @@
 #include "app/UpdateVersion.h"
 #include "app/UpdateWorker.h"
 #include "base/WindowMessages.h"
+#include "config/Installation.h"
+#include "config/Settings.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,6 +259,44 @@ TEST(UpdateDialogModel, ReactsToEachMessage)
     CUpdateDialogModel direct(std::make_shared<CUpdateControl>(), false);
     a = direct.OnWorkerMessage(UM_UPDATE_NEWER, 0, reinterpret_cast<LPARAM>(new std::wstring(L"3.0")));
     EXPECT_EQ(UpdateBox::None, a.box);
+}
+
+} // namespace
+
+namespace {
+
+// The machine settings of a brand of the test's own, removed afterwards.
+class SettingsBrand {
+public:
+    SettingsBrand() { SetSettingsBrand(L"KelvaneSuiteSettings"); }
+    ~SettingsBrand()
+    {
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KelvaneSuiteSettings");
+        SetSettingsBrand(L"Velmark");
+    }
+};
+
+TEST(UpdateSettings, AnAbsentPromptUpdatesAsksAndAutoUpdatesOffStartsNothing)
+{
+    SettingsBrand brand;
+    Installation().UProductID = L"KVREG";
+    Installation().Version = L"1.0.0.0";
+    EXPECT_TRUE(ProgramUpdateRequest().prompt);
+    WriteSetting(Setting::PromptUpdates, 0);
+    EXPECT_FALSE(ProgramUpdateRequest().prompt);
+    EXPECT_EQ(L"KVREG", ProgramUpdateRequest().product);
+    EXPECT_TRUE(ProgramUpdateRequest().target.ends_with(L"\\SetUp.exe"));
+
+    FakeSuite fake;
+    WriteSetting(Setting::AutoUpdates, 0);
+    MessageSink sink;
+    EXPECT_FALSE(CSilentUpdateCheck::StartAutomatic(sink.Window(), fake.Binding()));
+    EXPECT_EQ(0, fake.log.created.load());
+    WriteSetting(Setting::AutoUpdates, 1);
+    ASSERT_TRUE(CSilentUpdateCheck::StartAutomatic(sink.Window(), fake.Binding()));
+    const auto got = sink.Collect();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(L"2.3.125", got[0].text);
 }
 
 } // namespace
