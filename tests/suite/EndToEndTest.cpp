@@ -77,6 +77,9 @@ TEST(SuiteEndToEnd, UpdateCheckAndDownload)
     EXPECT_EQ(0u, download.exitCode) << download.out << download.err;
     EXPECT_EQ(200u * 1024, ReadFileBytes(std::wstring(kProgramFolder) + L"\\SetUp.exe").size());
 
+    EXPECT_EQ(2u, Cli({L"update", L"sync", L"everything"}).exitCode);
+    EXPECT_EQ(2u, Cli({L"update"}).exitCode);
+
     ServiceSettings broken(ServerUrl(L"ok", L"flipped"), 5, L"Velmark");
     const CliRun refused = Cli({L"update", L"check"});
     EXPECT_EQ(3u, refused.exitCode);
