@@ -82,6 +82,7 @@ std::wstring SuiteResultText(DWORD code)
         L"the transfer failed",
         L"internal failure",
     };
+    static_assert(sizeof kTexts / sizeof kTexts[0] == SQ_E_INTERNAL + 1, "one text per result code");
     if (code < sizeof kTexts / sizeof kTexts[0])
         return FormatText(L"%ls (%lu)", kTexts[code], static_cast<unsigned long>(code));
     return FormatText(L"error %lu", static_cast<unsigned long>(code));
