@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool imagemagick librsvg2-bin fonts-dejavu-core
   googletest
   python3 python3-hivex
+  openssl libgnutls30
 )
 
 missing=()

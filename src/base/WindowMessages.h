@@ -8,3 +8,19 @@
 constexpr UINT UM_COMPACT_STARTED = 0x804C;    // 0, 0
 constexpr UINT UM_COMPACT_HIVE_BEGIN = 0x804D; // hive index, 0
 constexpr UINT UM_COMPACT_HIVE_END = 0x804E;   // hive index, 1 saved / 0 failed
+
+// Update worker to the update dialog (numbers fixed by the dialog's design).
+constexpr UINT UM_UPDATE_CHECKING = 1536;     // 0, lParam: text id (static, not owned)
+constexpr UINT UM_UPDATE_NEWER = 1537;        // 0, lParam: new std::wstring version (receiver frees)
+constexpr UINT UM_UPDATE_PROGRESS = 1538;     // received bytes, total bytes (0: unknown)
+constexpr UINT UM_UPDATE_DOWNLOADED = 1539;   // 0, 0
+constexpr UINT UM_UPDATE_FAILED = 1540;       // 0, lParam: text id (static, not owned)
+constexpr UINT UM_UPDATE_NONE = 1541;         // 0, 0
+// Silent update check to the main window: lParam new std::wstring of a newer
+// version (receiver frees), null when none or when the check failed.
+constexpr UINT UM_UPDATE_CHECK_RESULT = 1542; // suite result code, lParam
+
+// Tip download to the overview page.
+constexpr UINT UM_TIPS_FETCHING = 1624;       // 0, 0
+constexpr UINT UM_TIPS_FETCHED = 1626;        // 0, 0: the file of the language came
+constexpr UINT UM_TIPS_NOT_FETCHED = 1627;    // 0, 0: otherwise (maybe the English file came)

@@ -41,6 +41,9 @@ const CommandInfo kCommands[] = {
     {L"startup list", CliCommand::StartupList, 0, {L"json"}},
     {L"startup disable", CliCommand::StartupDisable, 1, {}},
     {L"startup enable", CliCommand::StartupEnable, 1, {}},
+    {L"update check", CliCommand::UpdateCheck, 0, {L"json"}},
+    {L"update download", CliCommand::UpdateDownload, 0, {L"json"}},
+    {L"update sync", CliCommand::UpdateSync, -1, {L"json"}},
 };
 
 [[noreturn]] void Fail(const std::wstring& message)
@@ -81,6 +84,9 @@ const CommandInfo& FindCommand(const std::vector<std::wstring>& args, size_t& us
     if (!args.empty() && EqualsNoCase(args[0], L"startup"))
         Fail(args.size() == 1 ? L"The command startup needs list, disable or enable."
                               : L"Unknown startup command: " + args[1] + L" (use list, disable or enable).");
+    if (!args.empty() && EqualsNoCase(args[0], L"update"))
+        Fail(args.size() == 1 ? L"The command update needs check, download or sync."
+                              : L"Unknown update command: " + args[1] + L" (use check, download or sync).");
     Fail(L"Unknown command: " + args[0]);
 }
 
@@ -254,6 +260,11 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
     case CliCommand::DefragRestore:
         ReadDefragRestore(rest, request);
         break;
+    case CliCommand::UpdateSync:
+        if (rest.size() > 1 || (rest.size() == 1 && !EqualsNoCase(rest[0], L"whitelist") && !EqualsNoCase(rest[0], L"tips")))
+            Fail(L"The command update sync takes whitelist, tips or nothing (both).");
+        request.words = rest;
+        break;
     default:
         break;
     }
@@ -307,6 +318,12 @@ std::wstring CliUsageText()
         L"      name); SOURCE is HKCU-Run, HKCU-RunOnce, HKLM-Run, HKLM-RunOnce,\n"
         L"      HKLM32-Run, HKLM32-RunOnce, Startup, CommonStartup or Other. A disabled\n"
         L"      entry is kept as a record of the system configuration tool.\n"
+        L"  update check [--json]\n"
+        L"  update download [--json]\n"
+        L"  update sync [whitelist|tips] [--json]\n"
+        L"      Asks the update service for a newer version (exit 1 when there is one),\n"
+        L"      downloads it as SetUp.exe beside the program, or brings the whitelist\n"
+        L"      data file and the tip files up to date (both when none is named).\n"
         L"  brand pack FOLDER FILE | brand list FILE | brand unpack FILE FOLDER\n"
         L"      Builds, lists or unpacks a brand packet file (OEMData.pkt).\n"
         L"  --help, --version\n"

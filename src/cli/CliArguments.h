@@ -10,6 +10,7 @@ enum class CliCommand {
     Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
     DefragAnalyze, DefragCompact, DefragHistory, DefragRestore, Schedule,
     StartupList, StartupDisable, StartupEnable,
+    UpdateCheck, UpdateDownload, UpdateSync,
 };
 
 struct CliRequest {

@@ -34,6 +34,10 @@ int Dispatch(const CliRequest& request, CliIo& io)
     case CliCommand::StartupDisable:
     case CliCommand::StartupEnable:
         return RunStartupCommand(request, io);
+    case CliCommand::UpdateCheck:
+    case CliCommand::UpdateDownload:
+    case CliCommand::UpdateSync:
+        return RunUpdateCommand(request, io);
     default:
         return kExitUsage;
     }

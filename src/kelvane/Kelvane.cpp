@@ -1,7 +1,9 @@
 // Kelvane.exe: the registry cleaner with its window.
+#include "app/BrandPages.h"
 #include "app/BrandStartup.h"
 #include "app/ProgramTasks.h"
 #include "app/RegistryCleanerApp.h"
+#include "app/SuiteBinding.h"
 #include "base/Unique.h"
 #include "ui/MainFrame.h"
 #include <shellapi.h>
@@ -32,12 +34,22 @@ ProgramTaskOperations SchedulerTaskOperations()
     };
 }
 
+// The program imports SanquorLight.dll: it does not start without it.
+CSuiteBinding LoadTimeSuiteBinding()
+{
+    return CSuiteBinding{&SQ_createUpdateInstance, &SQ_checkForUpdate,   &SQ_getAvailableVersion,
+                         &SQ_downloadUpdate,       &SQ_releaseUpdateInstance, &SQ_syncFile,
+                         &SQ_openUrl};
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     try {
+        SuiteBinding() = LoadTimeSuiteBinding();
         InstallBrandHooks(StartupHooks());
+        InstallSuiteHooks(StartupHooks());
         InstallMainFrameHooks(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         return app.Run(ProgramArguments());
