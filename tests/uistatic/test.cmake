@@ -1,0 +1,2 @@
+# The static controls live in the user interface library.
+target_link_libraries(${KV_TEST_TARGET} PRIVATE kvui)
