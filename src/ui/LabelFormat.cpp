@@ -30,8 +30,3 @@ UINT LabelTextFormat(DWORD style, std::wstring_view text)
     // Every label wraps at word boundaries where it is allowed more than one line.
     return format | DT_WORDBREAK;
 }
-
-LONG PointSizeToFontHeight(int pixelsPerInch, int tenthsOfPoint)
-{
-    return -::MulDiv(pixelsPerInch, tenthsOfPoint, 720);
-}

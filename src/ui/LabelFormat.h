@@ -1,6 +1,6 @@
 #pragma once
 // How a label lays out its text: the DrawTextW format that follows from the
-// static control's style, and the font height of a point size.
+// static control's style.
 #include "base/Windows.h"
 #include <string_view>
 
@@ -9,7 +9,3 @@
 // one, SS_CENTERIMAGE centring (on one line unless the text holds "\r\n"),
 // SS_NOPREFIX and SS_PATHELLIPSIS; DT_WORDBREAK is always part of it.
 UINT LabelTextFormat(DWORD style, std::wstring_view text);
-
-// LOGFONT height of a size in tenths of a point at the given pixels per inch
-// (negative: a character height, as a point-size font has).
-LONG PointSizeToFontHeight(int pixelsPerInch, int tenthsOfPoint);

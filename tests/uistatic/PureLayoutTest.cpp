@@ -1,4 +1,4 @@
-// Label text formats, font heights and image label arithmetic: no window needed.
+// Label text formats and image label geometry: no window needed.
 #include "ui/ImageLabelMetrics.h"
 #include "ui/LabelFormat.h"
 #include <gtest/gtest.h>
@@ -37,48 +37,17 @@ TEST(LabelTextFormat, FollowsTheStaticStyle)
         EXPECT_EQ(LabelTextFormat(c.style, c.text), c.format) << std::hex << "style 0x" << c.style << " text " << c.text;
 }
 
-TEST(LabelFontHeight, IsTheCharacterHeightOfThePointSizeAtTheWindowsDpi)
-{
-    EXPECT_EQ(PointSizeToFontHeight(96, 80), -11); // 8 pt: 10.67 rounds to 11
-    EXPECT_EQ(PointSizeToFontHeight(96, 90), -12);
-    EXPECT_EQ(PointSizeToFontHeight(120, 90), -15);
-    EXPECT_EQ(PointSizeToFontHeight(144, 90), -18);
-    EXPECT_EQ(PointSizeToFontHeight(192, 90), -24);
-    EXPECT_EQ(PointSizeToFontHeight(144, 0), 0);
-}
-
-TEST(ImageLabelRect, ScalesTheImageByTheWindowsDpiAndCutsItToTheClient)
+TEST(ImageLabelRect, StartsAtTheClientsCornerAndIsCutToIt)
 {
     const RECT client{0, 0, 100, 100};
-    struct Case {
-        UINT dpi;
-        LONG side;
-    } cases[] = {{96, 32}, {120, 40}, {144, 48}, {192, 64}};
-    for (const Case& c : cases) {
-        const RECT r = ImageLabelImageRect(client, SIZE{32, 32}, c.dpi);
-        EXPECT_EQ(r.left, 0);
-        EXPECT_EQ(r.top, 0);
-        EXPECT_EQ(r.right, c.side) << c.dpi;
-        EXPECT_EQ(r.bottom, c.side) << c.dpi;
-    }
-    const RECT small{0, 0, 50, 30};
-    const RECT cut = ImageLabelImageRect(small, SIZE{32, 32}, 192);
+    const RECT whole = ImageLabelImageRect(client, SIZE{40, 40});
+    EXPECT_EQ(whole.left, 0);
+    EXPECT_EQ(whole.top, 0);
+    EXPECT_EQ(whole.right, 40);
+    EXPECT_EQ(whole.bottom, 40);
+    const RECT cut = ImageLabelImageRect(RECT{0, 0, 50, 30}, SIZE{64, 64});
     EXPECT_EQ(cut.right, 50);
     EXPECT_EQ(cut.bottom, 30);
-}
-
-TEST(TintedGray, WashesEveryColourOutToAPaleWarmGrey)
-{
-    const GrayTint tint;
-    EXPECT_EQ(TintedGrayColor(RGB(255, 255, 255), tint), RGB(255, 255, 255));
-    EXPECT_EQ(TintedGrayColor(RGB(0, 0, 0), tint), RGB(153, 143, 96));
-    // Pure red has luminance 0.299.
-    EXPECT_EQ(TintedGrayColor(RGB(255, 0, 0), tint), RGB(183, 177, 143));
-    // Colours of equal luminance look the same.
-    EXPECT_EQ(TintedGrayColor(RGB(100, 100, 100), tint), TintedGrayColor(RGB(100, 100, 100), tint));
-    const COLORREF blue = TintedGrayColor(RGB(0, 0, 255), tint);
-    EXPECT_GE(GetRValue(blue), GetGValue(blue));
-    EXPECT_GE(GetGValue(blue), GetBValue(blue));
 }
 
 } // namespace
