@@ -38,7 +38,7 @@ Gallery::Gallery(const CBrandDataXMLParser* theme)
             label->SetStyle(true, kFace, 90, kLabelText, 0);
         coloured.SetStyle(false, kFace, 90, kLabelText, kLabelBack);
         themed.AttachThemeAndStyle(theme, L"lblThemed", true, kFace, 90, kLabelText, 0);
-        baseline.SetPointSize(140);
+        baseline.SetPointSize(120);
         baseline.SetBaselineCentred(true);
         shadow.SetShadow(true, true, RGB(255, 255, 255));
         link.SetNotifyParent(false);

@@ -44,7 +44,7 @@ TEST(LabelFont, PointSizeAtTheWindowsDpiAndFaceNamesCutTo31Characters)
     Gallery g;
     EXPECT_EQ(WindowDpi(g.Window()), uitest::RunDpi());
     EXPECT_EQ(g.plain.Font().lfHeight, -::MulDiv(static_cast<int>(uitest::RunDpi()), 90, 720));
-    EXPECT_EQ(g.baseline.Font().lfHeight, -::MulDiv(static_cast<int>(uitest::RunDpi()), 140, 720));
+    EXPECT_EQ(g.baseline.Font().lfHeight, -::MulDiv(static_cast<int>(uitest::RunDpi()), 120, 720));
     EXPECT_STREQ(g.plain.Font().lfFaceName, L"Tahoma");
     EXPECT_NE(g.plain.FontHandle(), nullptr);
 
