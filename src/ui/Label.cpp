@@ -1,5 +1,4 @@
 #include "ui/Label.h"
-#include "base/LoggingExceptions.h"
 #include "logs/DebuggingLog.h"
 #include "ui/BaseDlg.h"
 #include "ui/Dpi.h"

@@ -2,7 +2,6 @@
 #include "base/Unique.h"
 #include "ui/BaseDlg.h"
 #include "ui/Dpi.h"
-#include <vector>
 
 namespace {
 
