@@ -144,6 +144,13 @@ LRESULT CHTMLListCtrl::Handle(UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
     case WM_LBUTTONDBLCLK: Notify(HTMLLIST_DBLCLK); return 0;
     case WM_RBUTTONDOWN: ::SetFocus(m_hwnd); Notify(HTMLLIST_RCLICK); return 0;
+    case WM_RBUTTONUP: {
+        // The menu follows the release, with the pointer in screen coordinates.
+        POINT screen{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ::ClientToScreen(m_hwnd, &screen);
+        ::SendMessageW(m_hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hwnd), MAKELPARAM(screen.x, screen.y));
+        return 0;
+    }
     case WM_CONTEXTMENU: OnContextMenu(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wp)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -372,7 +379,13 @@ void CHTMLListCtrl::PaintRow(HDC dc, const HTMLLIST_ITEM& item, const RECT& row)
         ::DeleteObject(fill);
         // The same right edge as measuring, so that lines wrap as measured.
         text.right = text.left + std::max(1, m_measureWidth - Scale(kTextRightGap) - IgnoreWidth() - Scale(kTextLeft));
-        DrawHtmlText(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &text, DT_WORDBREAK);
+        {
+            // A word wider than the row is drawn unbroken: cut it before the link.
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, row.left, row.top, row.right - IgnoreWidth(), row.bottom);
+            DrawHtmlText(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &text, DT_WORDBREAK);
+            ::RestoreDC(dc, saved);
+        }
         const std::wstring link = IgnoreMarkup();
         RECT area = LinkArea(row);
         DrawHtmlText(dc, link.c_str(), -1, &area, DT_SINGLELINE);
