@@ -1,4 +1,5 @@
 #include "ui/SortableListView.h"
+#include "logs/DebuggingLog.h"
 
 void CListSortState::SetComparer(int column, const IComparer* comparer)
 {
@@ -45,6 +46,7 @@ int CListSortState::CompareKeys(HWND list, const ListSortContext& a, const ListS
     return m_direction == Descending ? -r : r;
 }
 
+#include <climits>
 #include <commctrl.h>
 #include <winver.h>
 
@@ -111,12 +113,22 @@ struct SortCall {
     HWND list;
     const CListSortState* state;
     const std::vector<ListSortContext>* keys;
+    // With distinct item data: (data, key index) ordered by data.
+    const std::vector<std::pair<LPARAM, int>>* byData;
+
+    const ListSortContext& Key(LPARAM data) const
+    {
+        if (!byData)
+            return (*keys)[data];
+        const auto found = std::lower_bound(byData->begin(), byData->end(), std::make_pair(data, INT_MIN));
+        return (*keys)[found->second];
+    }
 };
 
 int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM call)
 {
     const SortCall& c = *reinterpret_cast<const SortCall*>(call);
-    return c.state->CompareKeys(c.list, (*c.keys)[a], (*c.keys)[b]);
+    return c.state->CompareKeys(c.list, c.Key(a), c.Key(b));
 }
 
 LPARAM RowData(HWND list, int row)
@@ -183,6 +195,7 @@ void SortListViewRows(HWND list, const CListSortState& state)
         return;
     const int count = ListView_GetItemCount(list);
     std::vector<ListSortContext> keys(count);
+    std::vector<std::pair<LPARAM, int>> byData(count);
     for (int row = 0; row < count; ++row) {
         ListSortContext& key = keys[row];
         key.Text.resize(ListSortContext::kTextCapacity);
@@ -194,13 +207,125 @@ void SortListViewRows(HWND list, const CListSortState& state)
         key.Text.resize(std::clamp(length, 0, static_cast<int>(ListSortContext::kTextCapacity) - 1));
         key.Data = RowData(list, row);
         key.Index = row;
-        SetRowData(list, row, row);
+        byData[row] = {key.Data, row};
     }
-    SortCall call{list, &state, &keys};
+    std::sort(byData.begin(), byData.end());
+    const bool distinct =
+        std::adjacent_find(byData.begin(), byData.end(), [](const auto& a, const auto& b) { return a.first == b.first; }) ==
+        byData.end();
+    SortCall call{list, &state, &keys, distinct ? &byData : nullptr};
+    if (distinct) {
+        // Each row's data finds its key: nothing to write into the list.
+        ::SendMessageW(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&call), reinterpret_cast<LPARAM>(&CompareRows));
+        return;
+    }
+    // Rows sharing their data (a category id) get their index as data for
+    // the sort. Each write would repaint a shown list: it shows again once.
+    const bool shown = (::GetWindowLongPtrW(list, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown)
+        ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    for (int row = 0; row < count; ++row)
+        SetRowData(list, row, row);
     ::SendMessageW(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&call), reinterpret_cast<LPARAM>(&CompareRows));
     for (int row = 0; row < count; ++row) {
         const LPARAM original = RowData(list, row);
         if (original >= 0 && original < count)
             SetRowData(list, row, keys[original].Data);
     }
+    if (shown) {
+        ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(list, nullptr, TRUE);
+    }
+}
+
+namespace {
+constexpr UINT_PTR kListSubclassId = 0x534C5654; // "SLVT"
+} // namespace
+
+CSortableListView::~CSortableListView()
+{
+    Detach();
+}
+
+bool CSortableListView::Attach(HWND list)
+{
+    if (!list || m_hwnd)
+        return false;
+    if (!::SetWindowSubclass(list, &CSortableListView::SubclassProc, kListSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        return false;
+    m_hwnd = list;
+    return true;
+}
+
+bool CSortableListView::Create(HWND parent, const RECT& rect, int id, DWORD style)
+{
+    HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, rect.left,
+                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    if (!list)
+        return false;
+    if (!Attach(list)) {
+        ::DestroyWindow(list);
+        return false;
+    }
+    return true;
+}
+
+void CSortableListView::Detach()
+{
+    if (m_hwnd) {
+        ::RemoveWindowSubclass(m_hwnd, &CSortableListView::SubclassProc, kListSubclassId);
+        m_hwnd = nullptr;
+    }
+}
+
+void CSortableListView::SetComparerForAllColumns(const IComparer* comparer)
+{
+    const int columns = Header_GetItemCount(ListView_GetHeader(m_hwnd));
+    for (int column = 0; column < columns; ++column)
+        SetComparer(column, comparer);
+}
+
+void CSortableListView::SortBy(int direction, int column)
+{
+    m_state.PresetDirection(direction);
+    HeaderClick(column);
+}
+
+void CSortableListView::HeaderClick(int column)
+{
+    int clearArrow = -1;
+    if (!m_state.Click(column, clearArrow))
+        return;
+    if (clearArrow != -1)
+        SetSortArrow(clearArrow, 0);
+    SetSortArrow(m_state.SortColumn(), m_state.SortDirection());
+    SortListViewRows(m_hwnd, m_state);
+}
+
+bool CSortableListView::OnMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result)
+{
+    if (msg != WM_NOTIFY)
+        return false;
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+    if (hdr->hwndFrom != ListView_GetHeader(m_hwnd) || (hdr->code != HDN_ITEMCLICKW && hdr->code != HDN_ITEMCLICKA))
+        return false;
+    HeaderClick(reinterpret_cast<const NMHEADERW*>(lp)->iItem);
+    result = 0;
+    return true;
+}
+
+LRESULT CALLBACK CSortableListView::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self)
+{
+    auto* list = reinterpret_cast<CSortableListView*>(self);
+    try {
+        LRESULT result = 0;
+        if (list->OnMessage(msg, wp, lp, result))
+            return result;
+        if (msg == WM_NCDESTROY)
+            list->Detach();
+    } catch (...) {
+        LogCaughtException(GetRootBatch().get(), L"CSortableListView");
+    }
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
 }

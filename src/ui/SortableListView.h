@@ -1,6 +1,7 @@
 #pragma once
 // Report-style lists sorted by a click on a column header.
 #include "ui/ListComparers.h"
+#include <commctrl.h>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -55,3 +56,46 @@ void SetSortArrow(HWND list, int column, int state);
 // data (the row's index), which is then put back. The index-based sort is
 // not used: it ordered wrongly under Wine.
 void SortListViewRows(HWND list, const CListSortState& state);
+
+// A report list view sorted by a click on a column header. Attached to a
+// list view (of a dialog or made by Create); the list handles its header's
+// clicks itself.
+class CSortableListView {
+public:
+    using Context = ListSortContext;
+
+    CSortableListView() = default;
+    virtual ~CSortableListView();
+    CSortableListView(const CSortableListView&) = delete;
+    CSortableListView& operator=(const CSortableListView&) = delete;
+
+    bool Attach(HWND list);
+    bool SubclassDlgItem(int id, HWND parent) { return Attach(::GetDlgItem(parent, id)); }
+    bool Create(HWND parent, const RECT& rect, int id, DWORD style = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL);
+    HWND Hwnd() const noexcept { return m_hwnd; }
+
+    void SetComparer(int column, const IComparer* comparer) { m_state.SetComparer(column, comparer); }
+    // Every column the list has now.
+    void SetComparerForAllColumns(const IComparer* comparer);
+    bool SelectSortColumn(int column) { return m_state.SelectSortColumn(column); }
+    // After a refill, with the remembered column and direction: the current
+    // column ends sorted in direction, another column ascending.
+    void SortBy(int direction, int column);
+    void SetSortArrow(int column, int state) { ::SetSortArrow(m_hwnd, column, state); }
+    // As a click on the column's header.
+    void HeaderClick(int column);
+
+    int SortColumn() const noexcept { return m_state.SortColumn(); }
+    int SortDirection() const noexcept { return m_state.SortDirection(); }
+
+protected:
+    // Messages of the list before the list view's own handling; true: handled.
+    virtual bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    void Detach();
+
+    HWND m_hwnd = nullptr;
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+    CListSortState m_state;
+};
