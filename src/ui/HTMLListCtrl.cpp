@@ -202,6 +202,10 @@ void CHTMLListCtrl::DeleteAllItems()
 
 void CHTMLListCtrl::RangeChanged()
 {
+    // Once per load: a timer and a repaint per inserted row would cost more
+    // than the rows themselves.
+    if (m_rangeDirty)
+        return;
     m_rangeDirty = true;
     if (m_hwnd) {
         ::SetTimer(m_hwnd, kRangeTimer, 0, nullptr);
@@ -251,7 +255,7 @@ int CHTMLListCtrl::IgnoreWidth()
     if (m_ignoreWidth == 0) {
         const std::wstring link = IgnoreMarkup();
         RECT box{0, 0, 10000, 0};
-        DrawHtmlText(m_measureDc.get(), link.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE);
+        DrawHtmlText(m_measureDc.get(), link.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE, m_htmlFonts);
         m_ignoreWidth = std::max<int>(box.right - box.left + Scale(4), Scale(kMinIgnoreWidth));
     }
     return m_ignoreWidth;
@@ -277,7 +281,7 @@ int CHTMLListCtrl::Measure(const HTMLLIST_ITEM& item)
         RECT box{Scale(kTextLeft), 0, m_measureWidth - Scale(kTextRightGap) - IgnoreWidth(), 0};
         box.right = std::max(box.right, box.left + 1);
         DrawHtmlText(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &box,
-                     DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK);
+                     DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK, m_htmlFonts);
         return (box.bottom - box.top) + Scale(kProblemExtra);
     }
     if (item.Type == HTMLLIST_ITEM::Group) {
@@ -383,12 +387,12 @@ void CHTMLListCtrl::PaintRow(HDC dc, const HTMLLIST_ITEM& item, const RECT& row)
             // A word wider than the row is drawn unbroken: cut it before the link.
             const int saved = ::SaveDC(dc);
             ::IntersectClipRect(dc, row.left, row.top, row.right - IgnoreWidth(), row.bottom);
-            DrawHtmlText(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &text, DT_WORDBREAK);
+            DrawHtmlText(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &text, DT_WORDBREAK, m_htmlFonts);
             ::RestoreDC(dc, saved);
         }
         const std::wstring link = IgnoreMarkup();
         RECT area = LinkArea(row);
-        DrawHtmlText(dc, link.c_str(), -1, &area, DT_SINGLELINE);
+        DrawHtmlText(dc, link.c_str(), -1, &area, DT_SINGLELINE, m_htmlFonts);
     } else if (item.Type == HTMLLIST_ITEM::Group) {
         HBRUSH fill = ::CreateSolidBrush(kGroupBackground);
         ::FillRect(dc, &row, fill);
@@ -399,7 +403,7 @@ void CHTMLListCtrl::PaintRow(HDC dc, const HTMLLIST_ITEM& item, const RECT& row)
         const HTMLListGroupCounts* counts = item.GroupData();
         const std::wstring count = GetText(L"SR_SELECTCOUNT", {{L"NUM_ERRS", counts ? counts->Listed : 0}});
         RECT countBox{row.right - Scale(kCountLeft), text.top, row.right - Scale(kCountRight), text.bottom + Scale(10)};
-        DrawHtmlText(dc, count.c_str(), -1, &countBox, DT_WORDBREAK);
+        DrawHtmlText(dc, count.c_str(), -1, &countBox, DT_WORDBREAK, m_htmlFonts);
         DrawExpand(dc, ExpandBox(row), item.Expanded);
     }
     DrawCheck(dc, CheckBox(row), item.Check);

@@ -6,6 +6,7 @@
 // the number of rows: heights are measured when a group first opens, the
 // scroll range is set once per load, rows are found by binary search.
 #include "ui/HTMLListRows.h"
+#include "ui/HtmlText.h"
 #include "base/Unique.h"
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     const CHTMLListRows& Rows() const noexcept { return m_rows; }
     int Selected() const noexcept { return m_selected; }
     int ScrollPos() const noexcept { return m_pos; }
+    // Scrolls so that pos (clamped) is at the top, as the thumb does.
+    void SetScrollPos(int pos) { ScrollTo(pos); }
     // The client rectangle of a shown row (empty when it does not show).
     RECT RowRect(int index) const;
     // Where a click hits a row's boxes and link (client coordinates).
@@ -115,6 +118,7 @@ private:
     BYTE m_flags = 1; // bit 0: keep room for the scroll bar when measuring
     int m_ignoreWidth = 0;
     Unique<GdiTraits> m_font;
+    HtmlFontCache m_htmlFonts; // the list font's bold and underlined forms
     Unique<DcTraits> m_measureDc;
     Unique<GdiTraits> m_buffer; // the paint buffer, kept while the size stays
     SIZE m_bufferSize{};

@@ -2,6 +2,7 @@
 #include "base/Unique.h"
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -64,6 +65,47 @@ using UniqueFont = Unique<FontTraits>;
 
 enum Style : unsigned { kBold = 1, kItalic = 2, kUnderline = 4, kSuperscript = 8, kSubscript = 0x10 };
 constexpr size_t kStyleCount = 0x20;
+
+} // namespace
+
+struct HtmlFontCache::Fonts {
+    HFONT base = nullptr;
+    LOGFONTW baseLogFont{};
+    std::array<UniqueFont, kStyleCount> styles;
+};
+
+HtmlFontCache::HtmlFontCache() : m_fonts(new Fonts) {}
+
+HtmlFontCache::~HtmlFontCache()
+{
+    delete m_fonts;
+}
+
+HFONT HtmlFontCache::Get(HFONT base, unsigned style)
+{
+    if (style == 0 || style >= kStyleCount)
+        return base;
+    LOGFONTW lf{};
+    ::GetObjectW(base, sizeof(lf), &lf);
+    if (base != m_fonts->base || std::memcmp(&lf, &m_fonts->baseLogFont, sizeof(lf)) != 0) {
+        for (auto& font : m_fonts->styles)
+            font.reset();
+        m_fonts->base = base;
+        m_fonts->baseLogFont = lf;
+    }
+    UniqueFont& font = m_fonts->styles[style];
+    if (!font) {
+        lf.lfWeight = (style & kBold) ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = (style & kItalic) ? TRUE : FALSE;
+        lf.lfUnderline = (style & kUnderline) ? TRUE : FALSE;
+        if (style & (kSuperscript | kSubscript))
+            lf.lfHeight = lf.lfHeight * 7 / 10;
+        font.reset(::CreateFontIndirectW(&lf));
+    }
+    return font ? font.get() : base;
+}
+
+namespace {
 constexpr size_t kMaxColours = 8;
 
 enum class Tag { None, U, Sup, Sub, Strong, P, I, Font, Em, Br, B };
@@ -138,11 +180,12 @@ std::wstring WorkingCopy(std::wstring_view text)
 
 class HtmlLayout {
 public:
-    HtmlLayout(HDC dc, UINT format, int left, int top, int width)
+    HtmlLayout(HDC dc, UINT format, int left, int top, int width, HtmlFontCache& fonts)
         : m_dc(dc), m_format(format), m_left(left), m_top(top), m_available(std::max(width, 0)),
-          m_startColour(::GetTextColor(dc)), m_baseFont(static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT)))
+          m_startColour(::GetTextColor(dc)), m_baseFont(static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT))),
+          m_fonts(fonts)
     {
-        ::GetObjectW(m_baseFont, sizeof(m_baseLogFont), &m_baseLogFont);
+        m_spaceWidths.fill(-1);
     }
 
     void Run(const std::wstring& s);
@@ -163,8 +206,8 @@ private:
     int m_left, m_top, m_available;
     COLORREF m_startColour;
     HFONT m_baseFont;
-    LOGFONTW m_baseLogFont{};
-    std::array<UniqueFont, kStyleCount> m_fonts;
+    HtmlFontCache& m_fonts;
+    std::array<int, kStyleCount> m_spaceWidths{};
     std::vector<COLORREF> m_colours;
     unsigned m_style = 0;
     int m_lineHeight = 0;
@@ -174,19 +217,7 @@ private:
 
 HFONT HtmlLayout::StyleFont()
 {
-    if (m_style == 0)
-        return m_baseFont;
-    UniqueFont& font = m_fonts[m_style];
-    if (!font) {
-        LOGFONTW lf = m_baseLogFont;
-        lf.lfWeight = (m_style & kBold) ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = (m_style & kItalic) ? TRUE : FALSE;
-        lf.lfUnderline = (m_style & kUnderline) ? TRUE : FALSE;
-        if (m_style & (kSuperscript | kSubscript))
-            lf.lfHeight = lf.lfHeight * 7 / 10;
-        font.reset(::CreateFontIndirectW(&lf));
-    }
-    return font ? font.get() : m_baseFont;
+    return m_fonts.Get(m_baseFont, m_style);
 }
 
 void HtmlLayout::ApplyTag(Tag tag, bool closing, std::wstring_view attributes)
@@ -236,9 +267,13 @@ void HtmlLayout::Word(std::wstring_view raw, bool spaceBefore)
     const std::wstring word = DecodeHtmlEntities(raw);
     ::SelectObject(m_dc, StyleFont());
     if (spaceBefore) {
-        SIZE space{};
-        ::GetTextExtentPoint32W(m_dc, L" ", 1, &space);
-        m_x += space.cx;
+        int& space = m_spaceWidths[m_style];
+        if (space < 0) {
+            SIZE size{};
+            ::GetTextExtentPoint32W(m_dc, L" ", 1, &size);
+            space = size.cx;
+        }
+        m_x += space;
     }
     SIZE extent{};
     ::GetTextExtentPoint32W(m_dc, word.c_str(), static_cast<int>(word.size()), &extent);
@@ -342,6 +377,12 @@ void HtmlLayout::Run(const std::wstring& s)
 
 int DrawHtmlText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format)
 {
+    HtmlFontCache fonts; // this call's own: nothing is kept
+    return DrawHtmlText(dc, text, length, rect, format, fonts);
+}
+
+int DrawHtmlText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format, HtmlFontCache& fonts)
+{
     if (!dc || !text)
         return 0;
     const size_t size = length < 0 ? wcslen(text) : static_cast<size_t>(length);
@@ -363,8 +404,7 @@ int DrawHtmlText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT forma
     const int saved = ::SaveDC(dc);
     int y = 0;
     {
-        // The layout owns the style fonts; the DC lets go of them first.
-        HtmlLayout layout(dc, format, left, top, width);
+        HtmlLayout layout(dc, format, left, top, width, fonts);
         layout.Run(WorkingCopy(std::wstring_view(text, size)));
         ::RestoreDC(dc, saved);
         y = layout.Y();

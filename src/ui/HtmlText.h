@@ -30,3 +30,23 @@ inline bool IsMarkupSpace(wchar_t c)
 // Keeps nothing between calls: "</font>" with no colour pushed goes back to
 // the colour the call began with.
 int DrawHtmlText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format);
+
+// The bold, italic, underlined and smaller forms of one base font, kept for
+// a caller that draws many texts (a list measuring thousands of rows):
+// making them for every call costs more than laying out the text. Made anew
+// when the DC's font is a different one.
+class HtmlFontCache {
+public:
+    HtmlFontCache();
+    ~HtmlFontCache();
+    HtmlFontCache(const HtmlFontCache&) = delete;
+    HtmlFontCache& operator=(const HtmlFontCache&) = delete;
+    // The font for a style (bits: bold 1, italic 2, underline 4, sup 8,
+    // sub 0x10) of base; style 0 is base itself.
+    HFONT Get(HFONT base, unsigned style);
+
+private:
+    struct Fonts;
+    Fonts* m_fonts;
+};
+int DrawHtmlText(HDC dc, const wchar_t* text, int length, RECT* rect, UINT format, HtmlFontCache& fonts);
