@@ -1,7 +1,10 @@
 #include "ui/HTMLListCtrl.h"
+#include "base/Text.h"
 #include "config/LocalizationKelvane.h"
 #include "logs/DebuggingLog.h"
 #include "scan/NewRegProblem.h"
+#include "ui/Dpi.h"
+#include "ui/HighContrast.h"
 #include "ui/HtmlText.h"
 #include <algorithm>
 #include <windowsx.h>
@@ -39,20 +42,6 @@ bool RealMenu(HWND list, POINT screen, const std::wstring& ignoreText)
     return chosen == kIgnoreCommand;
 }
 
-UINT WindowDpi(HWND hwnd)
-{
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpi && hwnd)
-        if (const UINT dpi = getDpi(hwnd))
-            return dpi;
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
 int ScrollBarWidth(UINT dpi)
 {
     using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
@@ -78,7 +67,19 @@ bool RegisterListClass()
 
 std::wstring IgnoreMarkup()
 {
-    return L"<font color=#0000ff><u>" + GetText(L"SR_IGNORE") + L"</u></font>";
+    COLORREF link = RGB(0, 0, 255);
+    if (IsHighContrast())
+        link = ::GetSysColor(COLOR_HOTLIGHT);
+    return L"<font color=#" + FormatText(L"%02x%02x%02x", GetRValue(link), GetGValue(link), GetBValue(link)) + L"><u>" +
+           GetText(L"SR_IGNORE") + L"</u></font>";
+}
+
+// High contrast: the system's colours instead of the list's own.
+COLORREF RowColour(bool group)
+{
+    if (IsHighContrast())
+        return ::GetSysColor(group ? COLOR_BTNFACE : COLOR_WINDOW);
+    return group ? kGroupBackground : kProblemBackground;
 }
 
 } // namespace
@@ -378,9 +379,8 @@ void CHTMLListCtrl::PaintRow(HDC dc, const HTMLLIST_ITEM& item, const RECT& row)
 {
     RECT text{row.left + Scale(kTextLeft), row.top + (item.FixedHeight ? 0 : Scale(kTextTop)), row.right, row.bottom};
     if (item.Type == HTMLLIST_ITEM::Problem) {
-        HBRUSH fill = ::CreateSolidBrush(kProblemBackground);
-        ::FillRect(dc, &row, fill);
-        ::DeleteObject(fill);
+        UniqueBrush fill(::CreateSolidBrush(RowColour(false)));
+        ::FillRect(dc, &row, fill.get());
         // The same right edge as measuring, so that lines wrap as measured.
         text.right = text.left + std::max(1, m_measureWidth - Scale(kTextRightGap) - IgnoreWidth() - Scale(kTextLeft));
         {
@@ -394,9 +394,8 @@ void CHTMLListCtrl::PaintRow(HDC dc, const HTMLLIST_ITEM& item, const RECT& row)
         RECT area = LinkArea(row);
         DrawHtmlText(dc, link.c_str(), -1, &area, DT_SINGLELINE, m_htmlFonts);
     } else if (item.Type == HTMLLIST_ITEM::Group) {
-        HBRUSH fill = ::CreateSolidBrush(kGroupBackground);
-        ::FillRect(dc, &row, fill);
-        ::DeleteObject(fill);
+        UniqueBrush fill(::CreateSolidBrush(RowColour(true)));
+        ::FillRect(dc, &row, fill.get());
         text.right = row.right - Scale(kTextRightGap);
         ::DrawTextW(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &text,
                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -422,11 +421,12 @@ void CHTMLListCtrl::OnPaint()
         m_buffer.reset(::CreateCompatibleBitmap(target, width, height));
         m_bufferSize = SIZE{width, height};
     }
-    HDC dc = ::CreateCompatibleDC(target);
+    UniqueMemoryDC memory(::CreateCompatibleDC(target));
+    HDC dc = memory.get();
     HGDIOBJ oldBitmap = ::SelectObject(dc, m_buffer.get());
     HGDIOBJ oldFont = ::SelectObject(dc, m_font.get());
     RECT client{0, 0, width, height};
-    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(dc, &client, IsHighContrast() ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
 
@@ -445,7 +445,6 @@ void CHTMLListCtrl::OnPaint()
     ::BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, oldFont);
     ::SelectObject(dc, oldBitmap);
-    ::DeleteDC(dc);
     ::EndPaint(m_hwnd, &ps);
 }
 

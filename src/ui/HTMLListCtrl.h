@@ -92,19 +92,6 @@ private:
     void DrawCheck(HDC dc, const RECT& box, int state);
     void DrawExpand(HDC dc, const RECT& box, bool expanded);
 
-    struct GdiTraits {
-        using Handle = HGDIOBJ;
-        static Handle Invalid() noexcept { return nullptr; }
-        static bool IsValid(Handle h) noexcept { return h != nullptr; }
-        static void Close(Handle h) noexcept { ::DeleteObject(h); }
-    };
-    struct DcTraits {
-        using Handle = HDC;
-        static Handle Invalid() noexcept { return nullptr; }
-        static bool IsValid(Handle h) noexcept { return h != nullptr; }
-        static void Close(Handle h) noexcept { ::DeleteDC(h); }
-    };
-
     HWND m_hwnd = nullptr;
     CHTMLListRows m_rows;
     int m_selected = -1;
@@ -117,9 +104,9 @@ private:
     UINT m_dpi = 96;
     BYTE m_flags = 1; // bit 0: keep room for the scroll bar when measuring
     int m_ignoreWidth = 0;
-    Unique<GdiTraits> m_font;
+    UniqueFont m_font;
     HtmlFontCache m_htmlFonts; // the list font's bold and underlined forms
-    Unique<DcTraits> m_measureDc;
-    Unique<GdiTraits> m_buffer; // the paint buffer, kept while the size stays
+    UniqueMemoryDC m_measureDc;
+    UniqueBitmap m_buffer; // the paint buffer, kept while the size stays
     SIZE m_bufferSize{};
 };

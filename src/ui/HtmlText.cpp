@@ -55,14 +55,6 @@ std::wstring DecodeHtmlEntities(std::wstring_view text)
 
 namespace {
 
-struct FontTraits {
-    using Handle = HFONT;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { ::DeleteObject(h); }
-};
-using UniqueFont = Unique<FontTraits>;
-
 enum Style : unsigned { kBold = 1, kItalic = 2, kUnderline = 4, kSuperscript = 8, kSubscript = 0x10 };
 constexpr size_t kStyleCount = 0x20;
 

@@ -35,13 +35,6 @@ std::optional<COLORREF> ParseXHtmlColour(std::wstring_view value);
 enum class XHtmlLinkAction { Open, Goto, Refuse };
 XHtmlLinkAction ClassifyXHtmlLink(std::wstring_view href, std::wstring* gotoKey = nullptr);
 
-struct XHtmlFontTraits {
-    using Handle = HFONT;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { ::DeleteObject(h); }
-};
-
 // The font variants of one base font: bold, big and underlined (links).
 class XHtmlFonts {
 public:
@@ -51,7 +44,7 @@ public:
 
 private:
     LOGFONTW m_base{};
-    std::array<Unique<XHtmlFontTraits>, 8> m_fonts;
+    std::array<UniqueFont, 8> m_fonts;
 };
 
 struct XHtmlPlacedWord {

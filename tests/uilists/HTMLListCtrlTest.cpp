@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "uicommon/UiHarness.h"
 #include "scan/NewRegProblem.h"
 #include "ui/HTMLListCtrl.h"
 #include "ui/ProblemItemText.h"
@@ -7,11 +8,16 @@
 
 namespace {
 
+int S(int pixels)
+{
+    return uitest::Scaled(pixels);
+}
+
 class HTMLListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(list.Create(parent.Hwnd(), RECT{10, 10, 510, 390}));
+        ASSERT_TRUE(list.Create(parent.Hwnd(), RECT{S(10), S(10), S(510), S(390)}));
         ::SetFocus(list.Hwnd());
     }
     void TearDown() override { CHTMLListCtrl::SetMenuSeam(nullptr); }
@@ -64,8 +70,19 @@ protected:
         return codes;
     }
     RECT Row(int index) const { return list.RowRect(index); }
+    POINT Screen(POINT client) const
+    {
+        ::ClientToScreen(list.Hwnd(), &client);
+        return client;
+    }
+    void PointerAt(POINT client)
+    {
+        const POINT at = Screen(client);
+        ::SetCursorPos(at.x, at.y);
+        ::SendMessageW(list.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(list.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
 
-    TestWindow parent{520, 400};
+    TestWindow parent{S(520), S(400)};
     CHTMLListCtrl list;
     std::vector<std::unique_ptr<CNewRegProblem>> problems;
     HTMLListGroupCounts counts[3];
@@ -78,7 +95,7 @@ TEST_F(HTMLListCtrlTest, GroupsOpenAndTickAllSomeOrNone)
     Fill();
     EXPECT_EQ(list.Rows().Count(), 9);
     EXPECT_EQ(list.Rows().TotalHeight(), list.Rows().Item(0).Height * 3) << "groups start closed";
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-collapsed@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"collapsed"));
 
     Click(Center(list.ExpandBox(Row(0))));
     ASSERT_TRUE(list.Rows().Item(0).Expanded);
@@ -88,7 +105,7 @@ TEST_F(HTMLListCtrlTest, GroupsOpenAndTickAllSomeOrNone)
     EXPECT_EQ(counts[0].Ticked, 1);
     EXPECT_EQ(Codes(), std::vector<UINT>{HTMLLIST_CHECKCHANGED});
     Click(Center(list.ExpandBox(Row(4))));
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-tristate@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"tristate"));
 
     Click(Center(list.CheckBox(Row(0)))); // some: all
     EXPECT_EQ(counts[0].Ticked, 2);
@@ -100,7 +117,7 @@ TEST_F(HTMLListCtrlTest, GroupsOpenAndTickAllSomeOrNone)
     EXPECT_EQ(Codes().size(), 3u);
 
     // A click below the last row selects the last row.
-    Click(POINT{100, 370});
+    Click(POINT{S(100), S(370)});
     EXPECT_EQ(list.Selected(), list.Rows().Last());
 }
 
@@ -116,8 +133,7 @@ TEST_F(HTMLListCtrlTest, TheIgnoreLinkNotifiesFiveThenOneAndTheEmptyGroupGoes)
             untickedAtFive = !problems[2]->Has(CNewRegProblem::ProblemSelected);
         }
     };
-    ::SetCursorPos(20 + 10 + Center(list.LinkArea(Row(4))).x, 20 + 10 + Center(list.LinkArea(Row(4))).y);
-    ::SendMessageW(list.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(list.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    PointerAt(Center(list.LinkArea(Row(4))));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND)) << "a hand over the link";
     Click(Center(list.LinkArea(Row(4))));
 
@@ -129,11 +145,10 @@ TEST_F(HTMLListCtrlTest, TheIgnoreLinkNotifiesFiveThenOneAndTheEmptyGroupGoes)
     EXPECT_EQ(list.Rows().Count(), 7) << "the problem and its empty group are gone";
     EXPECT_EQ(counts[1].Listed, 0);
     EXPECT_EQ(list.Rows().Item(3).GroupData(), &counts[2]);
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-ignored@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"ignored"));
 
     // An arrow elsewhere.
-    ::SetCursorPos(20 + 10 + 60, 20 + 10 + 5);
-    ::SendMessageW(list.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(list.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    PointerAt(POINT{S(60), S(5)});
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
@@ -156,7 +171,7 @@ TEST_F(HTMLListCtrlTest, KeysMoveOpenCloseAndTick)
     EXPECT_EQ(list.Selected(), 0) << "Left on a problem goes to its group";
     Key(VK_SPACE);
     EXPECT_EQ(counts[0].Ticked, 2) << "Space acts as a click on the group's box";
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-keys@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"keys"));
     Key(VK_LEFT);
     EXPECT_FALSE(list.Rows().Item(0).Expanded);
     Key(VK_END);
@@ -238,16 +253,16 @@ TEST_F(HTMLListCtrlTest, WheelAndAThumbDragBeyondSixteenBits)
     ASSERT_GT(list.Rows().TotalHeight(), 70000);
 
     ::SendMessageW(list.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-    EXPECT_EQ(list.ScrollPos(), 40);
+    EXPECT_EQ(list.ScrollPos(), S(40));
     ::SendMessageW(list.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), 0);
-    EXPECT_EQ(list.ScrollPos(), 40) << "half a notch waits for the other half";
+    EXPECT_EQ(list.ScrollPos(), S(40)) << "half a notch waits for the other half";
     ::SendMessageW(list.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), 0);
-    EXPECT_EQ(list.ScrollPos(), 80);
+    EXPECT_EQ(list.ScrollPos(), 2 * S(40));
     ::SendMessageW(list.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(5 * WHEEL_DELTA)), 0);
     EXPECT_EQ(list.ScrollPos(), 0) << "clamped at the top";
     ::SendMessageW(list.Hwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
     ::SendMessageW(list.Hwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(list.ScrollPos(), 300);
+    EXPECT_EQ(list.ScrollPos(), S(50) + S(250));
 
     // Drag the thumb with the mouse to near the bottom of the bar.
     SCROLLBARINFO bar{sizeof(bar)};
@@ -283,7 +298,7 @@ TEST_F(HTMLListCtrlTest, WheelAndAThumbDragBeyondSixteenBits)
     ASSERT_NE(top, -1);
     EXPECT_LE(Row(top).top, 0);
     EXPECT_GT(Row(top).bottom, 0);
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-thumb@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"thumb"));
 }
 
 TEST_F(HTMLListCtrlTest, ANarrowerListMeasuresItsRowsAgain)
@@ -292,7 +307,7 @@ TEST_F(HTMLListCtrlTest, ANarrowerListMeasuresItsRowsAgain)
     for (int group : {5, 3, 0})
         Click(Center(list.ExpandBox(Row(group))));
     const int wide = list.Rows().TotalHeight();
-    ::SetWindowPos(list.Hwnd(), nullptr, 0, 0, 260, 380, SWP_NOMOVE | SWP_NOZORDER);
+    ::SetWindowPos(list.Hwnd(), nullptr, 0, 0, S(260), S(380), SWP_NOMOVE | SWP_NOZORDER);
     PumpMessages();
     EXPECT_GT(list.Rows().TotalHeight(), wide);
     int y = 0;
@@ -303,5 +318,5 @@ TEST_F(HTMLListCtrlTest, ANarrowerListMeasuresItsRowsAgain)
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE};
     ::GetScrollInfo(list.Hwnd(), SB_VERT, &si);
     EXPECT_EQ(si.nMax + 1, list.Rows().TotalHeight());
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist-narrow@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"narrow"));
 }

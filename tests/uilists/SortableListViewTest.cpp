@@ -178,7 +178,7 @@ TEST_F(SortableListViewTest, HeaderClicksSortAndMoveTheArrow)
     PumpMessages();
     EXPECT_EQ(list.SortDirection(), 2);
     EXPECT_EQ(Text(list.Hwnd(), 0, 0), L"delta");
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist-descending@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist", L"descending"));
 }
 
 TEST_F(SortableListViewTest, OlderCommonControlsGetABitmapArrow)
@@ -195,7 +195,7 @@ TEST_F(SortableListViewTest, OlderCommonControlsGetABitmapArrow)
     Header_GetItem(ListView_GetHeader(list.Hwnd()), 0, &item);
     EXPECT_EQ(item.fmt & (HDF_BITMAP | HDF_BITMAP_ON_RIGHT | HDF_SORTUP | HDF_SORTDOWN), HDF_BITMAP | HDF_BITMAP_ON_RIGHT);
     EXPECT_NE(item.hbm, nullptr);
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist-bitmaparrow@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist", L"bitmaparrow"));
     list.SetSortArrow(0, 0);
     item.mask = HDI_FORMAT;
     Header_GetItem(ListView_GetHeader(list.Hwnd()), 0, &item);
@@ -220,7 +220,7 @@ TEST_F(SortableListViewTest, TheRestoreListShowsTheNewestBackupFirstAndFreesItsT
     EXPECT_EQ(Text(list.Hwnd(), 0, 0), L"Backup_old") << "descending: oldest first";
     ClickHeader(list.Hwnd(), 0);
     EXPECT_EQ(Text(list.Hwnd(), 0, 0), L"Backup_mid");
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist-restore@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"sortlist", L"restore"));
     list.DeleteAllRows();
     EXPECT_EQ(ListView_GetItemCount(list.Hwnd()), 0);
 

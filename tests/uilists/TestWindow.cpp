@@ -1,10 +1,5 @@
 #include "TestWindow.h"
-#include "base/GdiplusSession.h"
-#include "common/BuildTree.h"
-#include <objidl.h>
-#include <gdiplus.h>
-#include <memory>
-#include <set>
+#include "uicommon/UiHarness.h"
 
 namespace {
 const wchar_t kClass[] = L"KvUiListsTestWindow";
@@ -67,41 +62,9 @@ void PumpMessages()
     }
 }
 
-bool SaveShot(HWND hwnd, const std::wstring& name)
+bool SaveShot(HWND hwnd, const std::wstring& control, const std::wstring& state)
 {
-    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME | RDW_ERASE);
-    PumpMessages();
-    RECT rect{};
-    ::GetWindowRect(hwnd, &rect);
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    ::BitBlt(dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    ::GdiFlush();
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-
-    std::set<DWORD> colours;
-    for (int i = 0; i < width * height && colours.size() < 2; ++i)
-        colours.insert(static_cast<const DWORD*>(bits)[i] & 0xFFFFFF);
-    bool saved = false;
-    if (colours.size() > 1) {
-        static UniqueGdiplus session = StartGdiplus();
-        const std::wstring folder = BuildTreePath(KV_SHOTS_DIR_HOST);
-        ::CreateDirectoryW(BuildTreePath(KV_SHOTS_ROOT_HOST).c_str(), nullptr);
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-        CLSID png{0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-        {
-            Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
-            saved = image.Save((folder + L"\\" + name + L".png").c_str(), &png, nullptr) == Gdiplus::Ok;
-        }
-    }
-    ::DeleteObject(bitmap);
-    return saved;
+    const uitest::Capture capture = uitest::CaptureClient(hwnd);
+    uitest::ExpectShot(capture, L"uilists", control, state);
+    return !capture.Empty() && !capture.OneColour();
 }

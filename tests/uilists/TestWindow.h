@@ -1,7 +1,6 @@
 #pragma once
 // A top-level window to host a control under test: records the WM_NOTIFY
-// messages it gets, pumps messages, and saves screenshots of a window as it
-// shows on the screen (PrintWindow draws no child controls under Wine).
+// messages it gets; screenshots through the UI harness.
 #include "base/Windows.h"
 #include <functional>
 #include <string>
@@ -32,7 +31,6 @@ private:
 
 // Handles every pending message (timers included).
 void PumpMessages();
-// Redraws the window and saves what the screen shows of it as
-// ui-shots/uilists/<name>.png in the build tree. False when the capture has
-// one colour only (nothing was drawn) or could not be saved.
-bool SaveShot(HWND hwnd, const std::wstring& name);
+// Saves ui-shots/uilists/<control>-<state>@<dpi>.png of the window's client
+// area; a capture of one colour fails the test (and gives false).
+bool SaveShot(HWND hwnd, const std::wstring& control, const std::wstring& state);

@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "uicommon/UiHarness.h"
 #include "common/LogCapture.h"
 #include "logs/DebuggingLog.h"
 #include "ui/XHTMLStatic.h"
@@ -14,7 +15,7 @@ protected:
             opened.push_back(url);
             return true;
         });
-        font = ::CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        font = ::CreateFontW(-uitest::Scaled(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
     }
     void TearDown() override
@@ -22,9 +23,9 @@ protected:
         CXHTMLStatic::SetShellOpener(previous);
         ::DeleteObject(font);
     }
-    void Make(const std::wstring& markup, RECT rect = RECT{10, 10, 390, 190})
+    void Make(const std::wstring& markup)
     {
-        ASSERT_TRUE(label.Create(parent.Hwnd(), rect, 1383));
+        ASSERT_TRUE(label.Create(parent.Hwnd(), RECT{uitest::Scaled(10), uitest::Scaled(10), uitest::Scaled(390), uitest::Scaled(190)}, 1383));
         label.SetFont(font);
         label.SetText(markup);
         PumpMessages();
@@ -39,7 +40,7 @@ protected:
         PumpMessages();
     }
 
-    TestWindow parent{400, 200};
+    TestWindow parent{uitest::Scaled(400), uitest::Scaled(200)};
     CXHTMLStatic label;
     HFONT font = nullptr;
     std::vector<std::wstring> opened;
@@ -54,13 +55,13 @@ TEST_F(XHTMLStaticTest, TheDefragmentationWarningDrawsBigRedAndBold)
          L"The registry is compacted into new files that replace the old ones at the next restart. "
          L"<b>Do not switch the computer off</b> while this runs.");
     EXPECT_FALSE(::GetWindowLongPtrW(label.Hwnd(), GWL_STYLE) & WS_TABSTOP) << "no links, no tab stop";
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"xhtmlstatic-warning@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"xhtmlstatic", L"warning"));
     // The first line is red.
     HDC screen = ::GetDC(nullptr);
     RECT rect{};
     ::GetWindowRect(label.Hwnd(), &rect);
     bool red = false;
-    for (int y = rect.top; y < rect.top + 20 && !red; ++y)
+    for (int y = rect.top; y < rect.top + uitest::Scaled(20) && !red; ++y)
         for (int x = rect.left; x < rect.right && !red; ++x)
             red = ::GetPixel(screen, x, y) == RGB(255, 0, 0);
     ::ReleaseDC(nullptr, screen);
@@ -106,7 +107,7 @@ TEST_F(XHTMLStaticTest, ALinkedTipOpensWebPagesAndHandsGotoKeysToTheOwner)
     ::SetCursorPos(at.x, at.y);
     ::SendMessageW(label.Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(label.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
-    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"xhtmlstatic-tip@96"));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"xhtmlstatic", L"tip"));
 }
 
 TEST_F(XHTMLStaticTest, OtherTargetsAreLoggedAndNotOpened)
