@@ -202,6 +202,7 @@ private:
     std::array<int, kStyleCount> m_spaceWidths{};
     std::vector<COLORREF> m_colours;
     unsigned m_style = 0;
+    unsigned m_selectedStyle = 0; // the base font is selected on entry
     int m_lineHeight = 0;
     int m_x = 0, m_y = 0, m_maxX = 0;
     bool m_started = false; // something was laid out (p at the very start adds nothing)
@@ -256,8 +257,17 @@ void HtmlLayout::ApplyTag(Tag tag, bool closing, std::wstring_view attributes)
 
 void HtmlLayout::Word(std::wstring_view raw, bool spaceBefore)
 {
-    const std::wstring word = DecodeHtmlEntities(raw);
-    ::SelectObject(m_dc, StyleFont());
+    std::wstring decoded;
+    std::wstring_view word = raw;
+    if (raw.find(L'&') != std::wstring_view::npos) {
+        decoded = DecodeHtmlEntities(raw);
+        word = decoded;
+    }
+    // Selecting a font costs more than measuring a word: only on a change.
+    if (m_selectedStyle != m_style) {
+        ::SelectObject(m_dc, StyleFont());
+        m_selectedStyle = m_style;
+    }
     if (spaceBefore) {
         int& space = m_spaceWidths[m_style];
         if (space < 0) {
@@ -268,7 +278,7 @@ void HtmlLayout::Word(std::wstring_view raw, bool spaceBefore)
         m_x += space;
     }
     SIZE extent{};
-    ::GetTextExtentPoint32W(m_dc, word.c_str(), static_cast<int>(word.size()), &extent);
+    ::GetTextExtentPoint32W(m_dc, word.data(), static_cast<int>(word.size()), &extent);
     const int width = extent.cx;
     if (width > m_available)
         m_available = width;
@@ -285,7 +295,7 @@ void HtmlLayout::Word(std::wstring_view raw, bool spaceBefore)
         UINT flags = DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP | DT_LEFT;
         if (m_style & kSubscript)
             flags |= DT_BOTTOM;
-        ::DrawTextW(m_dc, word.c_str(), static_cast<int>(word.size()), &box, flags);
+        ::DrawTextW(m_dc, word.data(), static_cast<int>(word.size()), &box, flags);
     }
     m_x += width;
     m_maxX = std::max(m_maxX, m_x);
