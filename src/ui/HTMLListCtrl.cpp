@@ -186,9 +186,9 @@ LRESULT CHTMLListCtrl::Handle(UINT msg, WPARAM wp, LPARAM lp)
 
 // ---- rows ----
 
-int CHTMLListCtrl::InsertItem(const std::wstring& text, int type, void* data, int height)
+int CHTMLListCtrl::InsertItem(std::wstring text, int type, void* data, int height)
 {
-    const int index = m_rows.Insert(text, type, data, height);
+    const int index = m_rows.Insert(std::move(text), type, data, height);
     RangeChanged();
     return index;
 }

@@ -41,7 +41,7 @@ public:
     // Appends a row (type HTMLLIST_ITEM::Problem or Group; data as there);
     // height 0: measured. Returns its index. The scroll range follows once
     // the load is over (UpdateScrollRange does it at once).
-    int InsertItem(const std::wstring& text, int type, void* data, int height = 0);
+    int InsertItem(std::wstring text, int type, void* data, int height = 0);
     void DeleteAllItems();
     void UpdateScrollRange();
 

@@ -142,11 +142,12 @@ int wmain()
                 continue;
             ++counts[group].Listed;
             ++counts[group].Ticked;
-            list.InsertItem(texts[i], HTMLLIST_ITEM::Problem, problems[i].get());
+            list.InsertItem(std::move(texts[i]), HTMLLIST_ITEM::Problem, problems[i].get());
         }
     }
     list.UpdateScrollRange();
     ::UpdateWindow(list.Hwnd());
+    std::vector<std::wstring>().swap(texts); // the list holds them now, as on the results page
     std::printf("fill (15 groups, 30,000 rows, one range update, first paint): %.0f ms\n", Now() - start);
 
     int big = -1;
