@@ -2,6 +2,7 @@
 #include "uicommon/UiHarness.h"
 #include "scan/NewRegProblem.h"
 #include "ui/HTMLListCtrl.h"
+#include "ui/HighContrast.h"
 #include "ui/ProblemItemText.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -319,4 +320,21 @@ TEST_F(HTMLListCtrlTest, ANarrowerListMeasuresItsRowsAgain)
     ::GetScrollInfo(list.Hwnd(), SB_VERT, &si);
     EXPECT_EQ(si.nMax + 1, list.Rows().TotalHeight());
     EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"narrow"));
+}
+
+TEST_F(HTMLListCtrlTest, HighContrastPaintsWithSystemColours)
+{
+    Fill();
+    Click(Center(list.ExpandBox(Row(0))));
+    auto backgroundAt = [&](int row) {
+        const RECT r = Row(row);
+        const uitest::Capture capture = uitest::CaptureClient(list.Hwnd());
+        return capture.At(r.right - S(60), r.top + S(2));
+    };
+    EXPECT_EQ(backgroundAt(0), RGB(0xE6, 0xE6, 0xE6));
+    EXPECT_EQ(backgroundAt(1), RGB(0xFA, 0xFC, 0xFF));
+    ScopedHighContrastQuery highContrast([] { return true; });
+    EXPECT_EQ(backgroundAt(0), ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(backgroundAt(1), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_TRUE(SaveShot(parent.Hwnd(), L"htmllist", L"highcontrast"));
 }
