@@ -1,0 +1,7 @@
+#include "ui/ListCtrlStartups.h"
+
+void CListCtrlStartups::SetUpSorting()
+{
+    SetComparerForAllColumns(&TextComparerCI::Instance());
+    SortBy(1, 0);
+}
