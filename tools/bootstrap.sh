@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64
   xvfb xdotool imagemagick librsvg2-bin
+  fonts-liberation  # Arial's metrics: the skin names Arial, Wine has none of its own
   googletest
   python3 python3-hivex
 )

@@ -17,7 +17,8 @@ int MainWindowTemplate(int layout)
     }
 }
 
-CMainFrame::CMainFrame(CRegistryCleanerApp& app) : m_app(app)
+CMainFrame::CMainFrame(CRegistryCleanerApp& app)
+    : CBaseDlg(MainWindowTemplate(app.Layout), nullptr, L"dlgMainWindow", L"IMG_BKGND_MAIN_APP"), m_app(app)
 {
 }
 
@@ -38,7 +39,7 @@ void CMainFrame::RegisterWindowClass()
 void CMainFrame::Run()
 {
     m_batch = CreateLogBatch(nullptr, L"Main window");
-    if (RunModal(nullptr, MainWindowTemplate(m_app.Layout)) == -1)
+    if (DoModal() == -1)
         throw CErrorCodeException(::GetLastError(), ERRKIND_WIN32, L"The main window could not be shown");
 }
 
@@ -47,12 +48,6 @@ bool CMainFrame::OnInit()
     ::SetWindowTextW(m_hwnd, Installation().ProgramName.c_str());
     m_page = kPageOverview;
     return true;
-}
-
-bool CMainFrame::OnCommand(int id, int, HWND)
-{
-    // Enter and Escape never close the window.
-    return id == IDOK || id == IDCANCEL;
 }
 
 bool CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)

@@ -3,12 +3,12 @@
 // receiving their requests and starting a requested scan. The pages and the
 // skin are built on it.
 #include "app/RegistryCleanerApp.h"
-#include "ui/Dialog.h"
+#include "ui/BaseDlg.h"
 
 // The template of a layout (0 to 2).
 int MainWindowTemplate(int layout);
 
-class CMainFrame : public Dialog {
+class CMainFrame : public CBaseDlg {
 public:
     explicit CMainFrame(CRegistryCleanerApp& app);
 
@@ -24,7 +24,6 @@ public:
 
 protected:
     bool OnInit() override;
-    bool OnCommand(int id, int code, HWND control) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

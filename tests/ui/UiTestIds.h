@@ -1,0 +1,21 @@
+#pragma once
+// Templates and controls of the dialog layer's test dialogs.
+#define IDD_TEST_MAIN 2000
+#define IDD_TEST_PAGE 2001
+#define IDD_TEST_POPUP 2002
+#define IDD_TEST_PLAIN 2003
+#define IDD_TEST_LOCAL 2004
+#define IDD_TEST_BRUSHED 2005
+#define IDD_TEST_HOLDER 2006
+#define IDD_TEST_SUBPAGE 2007
+#define IDD_TEST_MISSING 2999
+
+#define IDC_TEST_LABEL 3001
+#define IDC_TEST_BUTTON 3002
+#define IDC_TEST_OWNERDRAWN 3003
+#define IDC_TEST_PAGE_AREA 3004
+#define IDC_TEST_EDIT 3005
+#define IDC_TEST_LOCAL_ONLY 3006
+#define IDC_TEST_TAB1 3011
+#define IDC_TEST_TAB2 3012
+#define IDC_TEST_TAB3 3013
