@@ -4,17 +4,10 @@
 
 namespace {
 
-struct FontTraits {
-    using Handle = HFONT;
-    static Handle Invalid() noexcept { return nullptr; }
-    static bool IsValid(Handle h) noexcept { return h != nullptr; }
-    static void Close(Handle h) noexcept { ::DeleteObject(h); }
-};
-
 struct ButtonFonts {
     LOGFONTW base{};
     UINT baseDpi = 0; // 0: no button font
-    std::map<UINT, Unique<FontTraits>> byDpi;
+    std::map<UINT, UniqueFont> byDpi;
 };
 
 ButtonFonts& Fonts()

@@ -1,3 +1,4 @@
+#include "ui/BaseBtnBoxPage.h"
 #include "ui/BaseButtonBoxFixed.h"
 #include "ui/ButtonPainter.h"
 #include "ui/HyperLinkButton.h"
@@ -205,4 +206,26 @@ TEST(ButtonBoxTest, KeysMoveTheHotButton)
     for (const Case& c : cases)
         EXPECT_EQ(NextHotButton(c.hot, c.key, 5, 2, 1), c.next) << "hot " << c.hot << " key " << c.key;
     EXPECT_EQ(NextHotButton(-1, VK_DOWN, 0, 2, 1), -1);
+}
+
+TEST(BaseBtnBoxPageTest, DescriptionTexts)
+{
+    struct Case {
+        bool back;
+        bool overflow;
+        const wchar_t* backHint;
+        const wchar_t* expected;
+    } cases[] = {
+        {false, false, L"Back hint", L"Pick a tool."},
+        {true, false, L"Back hint", L"Pick a tool.  Back hint"},
+        {false, true, L"Back hint", L"Pick a tool.  <B>Scroll down.</B>"},
+        {true, true, L"Back hint", L"Pick a tool.  Back hint  <B>Scroll down.</B>"},
+        {true, false, L"", L"Pick a tool."}, // a missing hint adds nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoxPageDefaultDescription(L"Pick a tool.", c.backHint, L"Scroll down.", c.back, c.overflow),
+                  c.expected);
+    EXPECT_EQ(BoxPageEntryDescription(L"Compacts the hives.", L"", L"Warning"), L"Compacts the hives.");
+    EXPECT_EQ(BoxPageEntryDescription(L"Compacts the hives.", L"Restart needed.", L"Warning"),
+              L"Compacts the hives.<BR><BR><B><BIG><FONT COLOR=\"Red\">Warning: Restart needed.</FONT></BIG></B>");
 }
