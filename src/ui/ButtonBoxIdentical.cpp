@@ -1,5 +1,6 @@
 #include "ui/ButtonBoxIdentical.h"
 #include "ui/BaseDlg.h"
+#include "ui/HighContrast.h"
 #include <algorithm>
 
 CButtonBoxIdentical::CButtonBoxIdentical() : m_painter(*this)
@@ -50,7 +51,7 @@ void CButtonBoxIdentical::DrawRow(const DRAWITEMSTRUCT& item)
     BufferedPaint paint(item.hDC, item.rcItem);
     HDC dc = paint.Dc();
     const RECT row{0, 0, paint.width, paint.height};
-    ::SetBkColor(dc, 0xFFFFFF);
+    ::SetBkColor(dc, IsHighContrast() ? ::GetSysColor(COLOR_WINDOW) : 0xFFFFFF);
     ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &row, nullptr, 0, nullptr);
     const int first = static_cast<int>(item.itemID) * m_columns;
     const int last = std::min(ButtonCount(), first + m_columns);

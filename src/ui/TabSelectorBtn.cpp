@@ -43,3 +43,14 @@ void CTabSelectorBtn::DrawItem(const DRAWITEMSTRUCT& item)
     m_painter.SetFlags((m_painter.Flags() & ~(kBtnSelected | kBtnDisabled)) | kBtnSelected);
     m_painter.Paint(item.hDC, item.rcItem, Dpi(), UiState());
 }
+
+void AddTabPage(CTabPageHolder& holder, CBaseTabPage& page, const RECT& area, CTabSelectorBtn& tab,
+                const RECT* buttonRect)
+{
+    holder.AddPage(page, area, &tab);
+    tab.SetPage(&page, &holder);
+    tab.SetImages(L"IMG_BTN_TABCTL", L"IMG_BTN_TABCTL_MOVER", L"IMG_BTN_TABCTL_SELECTED");
+    if (buttonRect)
+        ::SetWindowPos(tab.Handle(), nullptr, buttonRect->left, buttonRect->top, buttonRect->right - buttonRect->left,
+                       buttonRect->bottom - buttonRect->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -34,3 +34,10 @@ private:
     CTabPageHolder* m_holder = nullptr;
     bool m_selected = false;
 };
+
+// Adds a page with its tab button to a holder: the page's window is made in
+// the holder's host at `area` (host client coordinates) and registered with
+// its tab, the button learns its page and holder, shows the tab pictures and
+// is moved to `buttonRect` when one is given.
+void AddTabPage(CTabPageHolder& holder, CBaseTabPage& page, const RECT& area, CTabSelectorBtn& tab,
+                const RECT* buttonRect = nullptr);

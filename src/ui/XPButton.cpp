@@ -3,6 +3,7 @@
 #include "ui/BaseDlg.h"
 #include "ui/ButtonDefaults.h"
 #include "ui/Dpi.h"
+#include "ui/HighContrast.h"
 #include <cstdlib>
 
 std::wstring CXPButton::Painter::GetText()
@@ -106,7 +107,7 @@ void CXPButton::PaintBackground(HDC dc, const RECT& area)
         m_backgroundFromParent = false; // only a skinned dialog can paint behind us
     if (!m_backgroundFromParent || !PaintBackgroundBehind(m_hwnd, dc, area, {area.left, area.top})) {
         RECT fill{0, 0, area.right - area.left, area.bottom - area.top};
-        ::SetBkColor(dc, 0xFFFFFF);
+        ::SetBkColor(dc, IsHighContrast() ? ::GetSysColor(COLOR_BTNFACE) : 0xFFFFFF);
         ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);
     }
 }

@@ -27,12 +27,10 @@ protected:
         ASSERT_NE(m_window, nullptr);
         m_holder = std::make_unique<CTabPageHolder>(m_dialog);
         const RECT area = m_holder->AreaOf(IDC_TAB_AREA);
-        m_holder->AddPage(m_page1, area, &m_tab1);
-        m_holder->AddPage(m_page2, area, &m_tab2);
-        for (CTabSelectorBtn* tab : {&m_tab1, &m_tab2})
-            tab->SetImages(L"IMG_BTN_TABCTL", L"IMG_BTN_TABCTL_MOVER", L"IMG_BTN_TABCTL_SELECTED");
-        m_tab1.SetPage(&m_page1, m_holder.get());
-        m_tab2.SetPage(&m_page2, m_holder.get());
+        AddTabPage(*m_holder, m_page1, area, m_tab1);
+        m_secondTab = m_tab2.RectInParent();
+        ::OffsetRect(&m_secondTab, Scaled(4), 0);
+        AddTabPage(*m_holder, m_page2, area, m_tab2, &m_secondTab);
         MoveAway();
     }
 
@@ -49,10 +47,17 @@ protected:
     TestDialog m_dialog{IDD_BTN_TABS, L"dlgTabs"};
     std::unique_ptr<CTabPageHolder> m_holder;
     HWND m_window = nullptr;
+    RECT m_secondTab{};
 };
 
 TEST_F(TabTest, ClickingATabShowsItsPageAndKeepsItSelected)
 {
+    const RECT placed = m_tab2.RectInParent();
+    EXPECT_TRUE(EqualRect(&placed, &m_secondTab)) << "the button is placed";
+    EXPECT_EQ(m_tab1.Page(), &m_page1);
+    EXPECT_EQ(m_tab1.Holder(), m_holder.get());
+    EXPECT_EQ(m_holder->TabOf(m_page2), &m_tab2);
+
     Click(m_tab1.Handle());
     EXPECT_TRUE(m_tab1.Selected());
     EXPECT_EQ(m_holder->CurrentPage(), &m_page1);
