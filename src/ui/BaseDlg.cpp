@@ -40,6 +40,7 @@ void CBaseDlg::SetBackgroundImageName(std::wstring name)
 
 void CBaseDlg::LoadBackgroundImage()
 {
+    m_scaled.reset();
     if (m_imageName.empty() || !m_hwnd)
         BackgroundImage.Release();
     else if (!BackgroundImage.SetImage(m_imageName, Dpi()))
@@ -136,13 +137,29 @@ void CBaseDlg::PaintBackground(WPARAM flags, BackgroundPaintContext& context)
         if (::IntersectRect(&fill, &view, &destination))
             ::FillRect(context.dc, &fill, ClassBrush());
     }
-    if (picture) {
-        if (context.graphics) {
-            BackgroundImage.DrawViewPart(view, destination, *context.graphics);
-        } else {
-            Gdiplus::Graphics graphics(context.dc);
-            BackgroundImage.DrawViewPart(view, destination, graphics);
-        }
+    if (picture)
+        DrawPicture(context.dc, view, destination);
+}
+
+void CBaseDlg::DrawPicture(HDC dc, const RECT& view, const RECT& destination)
+{
+    const SIZE size{view.right - view.left, view.bottom - view.top};
+    if (!m_scaled || size.cx != m_scaledSize.cx || size.cy != m_scaledSize.cy) {
+        m_scaled.reset(BackgroundImage.RenderScaled(size.cx, size.cy, m_scaledOpaque));
+        m_scaledSize = size;
+    }
+    RECT part{};
+    if (!m_scaled || !::IntersectRect(&part, &view, &destination))
+        return;
+    UniqueMemoryDC source(::CreateCompatibleDC(dc));
+    SelectedObject selected(source.get(), m_scaled.get());
+    const int width = part.right - part.left, height = part.bottom - part.top;
+    const int fromX = part.left - view.left, fromY = part.top - view.top;
+    if (m_scaledOpaque) {
+        ::BitBlt(dc, part.left, part.top, width, height, source.get(), fromX, fromY, SRCCOPY);
+    } else {
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::AlphaBlend(dc, part.left, part.top, width, height, source.get(), fromX, fromY, width, height, blend);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/Dialog.h"
 #include "ui/Window.h"
 #include "brand/LocationPath.h"
+#include "base/Unique.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,9 @@ protected:
 
 private:
     void LoadBackgroundImage();
+    // Draws the part of the picture under `destination`, the picture laid
+    // over `view` (both in dc's coordinates), from the scaled copy.
+    void DrawPicture(HDC dc, const RECT& view, const RECT& destination);
     void EraseBackground(HDC dc);
     void DpiChanged(UINT dpi);
 
@@ -97,4 +101,9 @@ private:
     std::wstring m_imageName;
     std::vector<Binding> m_bindings;
     std::vector<CTabPageHolder*> m_holders;
+    // The picture stretched once to the client size: every paint copies
+    // from it, so a page edge shows the same pixels as the dialog around it.
+    UniqueBitmap m_scaled;
+    SIZE m_scaledSize{};
+    bool m_scaledOpaque = false;
 };

@@ -194,18 +194,61 @@ void CBkgImage::DrawViewPart(const RECT& view, const RECT& destination, Gdiplus:
 {
     if (!m_bitmap || !m_bitmap->Image() || view.right <= view.left || view.bottom <= view.top)
         return;
-    // The whole picture is laid over the view and cut to the destination,
-    // rather than a computed source part drawn into it: pixels at the edge of
-    // a part are then the same whichever window paints them, so a page shows
-    // no seam against the dialog around it.
-    const Gdiplus::RectF source = PixelSource();
-    Gdiplus::GraphicsState state = graphics.Save();
-    graphics.SetClip(ToRectF(destination), Gdiplus::CombineModeIntersect);
+    const Gdiplus::RectF whole = PixelSource();
+    const Gdiplus::RectF source = ViewPartSource(view, destination, whole.X, whole.Y, whole.Width, whole.Height);
     Gdiplus::ImageAttributes attributes;
     MirrorEdges(attributes);
-    graphics.DrawImage(m_bitmap->Image(), ToRectF(view), source.X, source.Y, source.Width, source.Height,
+    graphics.DrawImage(m_bitmap->Image(), ToRectF(destination), source.X, source.Y, source.Width, source.Height,
                        Gdiplus::UnitPixel, &attributes);
-    graphics.Restore(state);
+}
+
+HBITMAP CBkgImage::RenderScaled(int width, int height, bool& opaque) const
+{
+    opaque = false;
+    if (!m_bitmap || !m_bitmap->Image() || width <= 0 || height <= 0)
+        return nullptr;
+    Gdiplus::Bitmap scaled(width, height, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics graphics(&scaled);
+        Gdiplus::ImageAttributes attributes;
+        MirrorEdges(attributes);
+        const Gdiplus::RectF source = PixelSource();
+        graphics.DrawImage(m_bitmap->Image(), Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width),
+                                                             static_cast<Gdiplus::REAL>(height)),
+                           source.X, source.Y, source.Width, source.Height, Gdiplus::UnitPixel, &attributes);
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        if (dib)
+            ::DeleteObject(dib);
+        return nullptr;
+    }
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, width, height);
+    if (scaled.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) {
+        ::DeleteObject(dib);
+        return nullptr;
+    }
+    opaque = true;
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                             static_cast<ptrdiff_t>(y) * data.Stride);
+        auto* to = static_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            to[x] = from[x];
+            opaque = opaque && (from[x] >> 24) == 0xFF;
+        }
+    }
+    scaled.UnlockBits(&data);
+    return dib;
 }
 
 Gdiplus::ColorMatrix CBkgImage::AlphaMatrix(BYTE alpha)

@@ -99,6 +99,11 @@ public:
     // whole image is stretched over `view`. Nothing when empty.
     void DrawViewPart(const RECT& view, const RECT& destination, Gdiplus::Graphics& graphics) const;
 
+    // The image (or its source rectangle) stretched to width x height into a
+    // 32-bpp top-down DIB with premultiplied alpha; `opaque` tells whether
+    // every pixel is opaque. Empty when there is no image.
+    HBITMAP RenderScaled(int width, int height, bool& opaque) const;
+
     // The source rectangle DrawViewPart draws from, for an image part of
     // `sourceWidth` x `sourceHeight` pixels starting at (sourceLeft, sourceTop).
     static Gdiplus::RectF ViewPartSource(const RECT& view, const RECT& destination, float sourceLeft, float sourceTop,

@@ -2,6 +2,7 @@
 // of a dialog without one, high contrast; page holders and their keyboard.
 #include "ui/UiTestIds.h"
 #include "ui/BaseTabPage.h"
+#include "ui/ContainsStaticMemDC.h"
 #include "ui/HighContrast.h"
 #include "ui/SubPageStdTabHolder.h"
 #include "uicommon/UiHarness.h"
@@ -9,6 +10,8 @@
 #include "base/WindowMessages.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 using namespace uitest;
 
@@ -16,30 +19,63 @@ namespace {
 
 constexpr COLORREF kClassColour = RGB(0, 128, 64);
 
-// Pixels of `a` and `b` that differ outside the rectangles to skip.
-int DifferingPixels(const Capture& a, const Capture& b, const std::vector<RECT>& skip, POINT* first = nullptr)
+// Where two captures differ, outside the rectangles to skip.
+struct Difference {
+    int pixels = 0;
+    int maxDelta = 0;
+    RECT box{INT_MAX, INT_MAX, -1, -1};
+};
+
+Difference Compare(const Capture& a, const Capture& b, const std::vector<RECT>& skip)
 {
-    int differing = 0;
+    Difference d;
     for (int y = 0; y < a.height && y < b.height; ++y)
         for (int x = 0; x < a.width && x < b.width; ++x) {
             const POINT p{x, y};
             if (std::any_of(skip.begin(), skip.end(), [&](const RECT& r) { return ::PtInRect(&r, p) != FALSE; }))
                 continue;
-            if (a.At(x, y) != b.At(x, y)) {
-                if (first && differing == 0)
-                    *first = p;
-                ++differing;
-            }
+            const COLORREF ca = a.At(x, y), cb = b.At(x, y);
+            if (ca == cb)
+                continue;
+            ++d.pixels;
+            d.maxDelta = std::max({d.maxDelta, std::abs(GetRValue(ca) - GetRValue(cb)),
+                                   std::abs(GetGValue(ca) - GetGValue(cb)), std::abs(GetBValue(ca) - GetBValue(cb))});
+            d.box = {std::min<LONG>(d.box.left, x), std::min<LONG>(d.box.top, y), std::max<LONG>(d.box.right, x),
+                     std::max<LONG>(d.box.bottom, y)};
         }
-    return differing;
+    return d;
 }
 
-// The child windows of `page`, in the coordinates of `page`'s parent, moved
-// by -origin.
-std::vector<RECT> ChildRects(HWND page, POINT origin)
+// A control that shows only the background behind it, painted through the
+// shared buffer and the hand-off to its parent.
+class TransparentPanel : public CWindow {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PaintDC dc(m_hwnd);
+            BufferedPaint paint(dc.get(), ClientRect());
+            const POINT bufferOrigin{0, 0};
+            EXPECT_TRUE(PaintBackgroundBehind(m_hwnd, paint.Dc(), ClientRect(), bufferOrigin));
+            return 0;
+        }
+        default:
+            return DefProc(message, wParam, lParam);
+        }
+    }
+};
+
+// The child windows of `page` but `keep`, in the coordinates of `page`'s
+// parent, moved by -origin.
+std::vector<RECT> ChildRects(HWND page, POINT origin, HWND keep = nullptr)
 {
     std::vector<RECT> rects;
     for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == keep)
+            continue;
         RECT r{};
         ::GetWindowRect(child, &r);
         ::MapWindowPoints(HWND_DESKTOP, ::GetParent(page), reinterpret_cast<POINT*>(&r), 2);
@@ -91,9 +127,14 @@ TEST(Backgrounds, APageContinuesItsDialogsPictureWithoutASeam)
     ASSERT_TRUE(window);
     ASSERT_TRUE(main.ShowsPicture());
     Page page(IDD_TEST_PAGE, L"pgOverView");
-    const RECT area{Scaled(40), Scaled(40), Scaled(300), Scaled(200)};
+    TransparentPanel panel;
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const RECT area{client.right / 8, client.bottom / 6, client.right * 3 / 4, client.bottom * 3 / 4};
     page.CreatePage(main, area);
     EXPECT_EQ(page.BackgroundSource, &main);
+    // A control on the page that asks for the picture behind it.
+    page.Bind(panel, IDC_TEST_LABEL);
 
     // The dialog's own picture where the page will be, with a margin.
     const RECT around{area.left - 6, area.top - 6, area.right + 6, area.bottom + 6};
@@ -102,9 +143,9 @@ TEST(Backgrounds, APageContinuesItsDialogsPictureWithoutASeam)
     const Capture with = CaptureClient(window, around);
     ASSERT_FALSE(without.Empty());
     EXPECT_FALSE(without.OneColour());
-    POINT first{};
-    const int differing = DifferingPixels(without, with, ChildRects(page.Handle(), {around.left, around.top}), &first);
-    EXPECT_EQ(differing, 0) << "first at " << first.x << "," << first.y;
+    const Difference d = Compare(without, with, ChildRects(page.Handle(), {around.left, around.top}, panel.Handle()));
+    EXPECT_EQ(d.pixels, 0) << "largest channel difference " << d.maxDelta << " within " << d.box.left << ","
+                           << d.box.top << " - " << d.box.right << "," << d.box.bottom;
     ExpectShot(CaptureClient(window), L"foundation", L"dialogWithPage", L"normal");
 }
 
