@@ -68,6 +68,8 @@ protected:
     CBaseButtonBox() = default;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Rows for the buttons added before the list was bound.
+    void OnAttached() override { SetColumns(m_columns); }
 
     // Appends a button; a new empty row is added when it starts one.
     int Append(std::unique_ptr<BaseButtonInfo> info);

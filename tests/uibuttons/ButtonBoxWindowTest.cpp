@@ -176,3 +176,21 @@ TEST_F(BoxTest, KeysMoveTheHotButtonAndClickIt)
 }
 
 } // namespace
+
+namespace {
+
+// Buttons added before the list box is bound get their rows when it is.
+TEST(BoxBindingTest, ButtonsAddedBeforeBindingGetTheirRows)
+{
+    CButtonBoxIdentical box;
+    for (int i = 0; i < 3; ++i)
+        box.AddButton(L"Button", static_cast<WORD>(600 + i), nullptr);
+    TestDialog dialog{IDD_BTN_BOX, L"dlgBox"};
+    dialog.onInit = [&](TestDialog& d) { d.Bind(box, IDC_BOX); };
+    ASSERT_NE(dialog.Show(), nullptr);
+    EXPECT_EQ(::SendMessageW(box.Handle(), LB_GETCOUNT, 0, 0), 3);
+    box.SetColumnsTwo();
+    EXPECT_EQ(::SendMessageW(box.Handle(), LB_GETCOUNT, 0, 0), 2);
+}
+
+} // namespace
