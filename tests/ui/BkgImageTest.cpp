@@ -146,6 +146,29 @@ TEST(SharedImages, TintedGrayIsAPaleMonochrome)
     EXPECT_NEAR(GetBValue(c), 96, 2);
 }
 
+TEST(SharedImages, AlphaDrawingBlendsAndASourceRectangleNarrowsWhatIsDrawn)
+{
+    uitest::TestBrandFolder brand(L"AlphaDrawing");
+    // Left half red, right half blue.
+    brand.AddImage(L"BtnBlue.png", 20, 10, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0xFF0000FFu; });
+    CBkgImage image;
+    ASSERT_TRUE(image.SetImage(L"IMG_BTN_BLUE"));
+    WindowDC screen(nullptr);
+    UniqueMemoryDC dc(::CreateCompatibleDC(screen.get()));
+    UniqueBitmap bitmap(::CreateCompatibleBitmap(screen.get(), 40, 20));
+    SelectedObject selected(dc.get(), bitmap.get());
+    RECT all{0, 0, 40, 20};
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    image.DrawAlpha(all, dc.get(), 128);
+    EXPECT_NEAR(GetRValue(::GetPixel(dc.get(), 5, 10)), 128, 3);
+    EXPECT_NEAR(GetBValue(::GetPixel(dc.get(), 35, 10)), 128, 3);
+    // Only the blue half, stretched over everything.
+    image.SetSourceRect({10, 0, 20, 10});
+    image.DrawStretched(dc.get(), all);
+    EXPECT_EQ(::GetPixel(dc.get(), 2, 10), RGB(0, 0, 255));
+    EXPECT_EQ(::GetPixel(dc.get(), 37, 2), RGB(0, 0, 255));
+}
+
 TEST(SharedBuffer, GrowsOnlyAndNestedPaintsGetTheirOwn)
 {
     WindowDC screen(nullptr);
