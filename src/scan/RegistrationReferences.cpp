@@ -1,7 +1,5 @@
 #include "scan/RegistrationReferences.h"
 #include "base/Text.h"
-#include <deque>
-#include <unordered_set>
 
 std::wstring RegistrationKey(RegistrationKind kind, std::wstring_view name)
 {
@@ -34,12 +32,12 @@ std::wstring_view LastSegment(std::wstring_view path)
     return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring KeyOf(const RegistrationAt& registration)
+} // namespace
+
+std::wstring RegistrationKeyOf(const RegistrationAt& registration)
 {
     return RegistrationKey(KindOfCategory(registration.category), LastSegment(registration.path));
 }
-
-} // namespace
 
 bool RegistrationOfPath(std::wstring_view path, RegistrationAt& registration)
 {
@@ -105,7 +103,6 @@ void CRegistrationReferences::Note(std::wstring_view key)
     if (!referrers.empty() && referrers.back() == m_current)
         return;
     referrers.push_back(m_current);
-    ++m_referenceCount;
 }
 
 std::vector<std::wstring> CRegistrationReferences::ReferencedKeys(RegistrationKind kind) const
@@ -118,41 +115,12 @@ std::vector<std::wstring> CRegistrationReferences::ReferencedKeys(RegistrationKi
     return keys;
 }
 
-std::vector<RegistrationAt> CRegistrationReferences::Affected(const std::vector<RegistrationAt>& changed,
-                                                              const std::vector<std::wstring>& changedKeys) const
+std::vector<RegistrationAt> CRegistrationReferences::Referrers(std::wstring_view key) const
 {
     std::vector<RegistrationAt> out;
-    std::unordered_set<std::wstring> listed; // category letter + upper path
-    auto add = [&](const RegistrationAt& registration) {
-        std::wstring id(1, static_cast<wchar_t>(L'A' + registration.category));
-        id += ToUpper(registration.path);
-        if (listed.insert(std::move(id)).second)
-            out.push_back(registration);
-    };
-    std::unordered_set<std::wstring> seenKeys;
-    std::deque<std::wstring> queue;
-    auto follow = [&](const RegistrationAt& registration) {
-        std::wstring key = KeyOf(registration);
-        if (seenKeys.insert(key).second)
-            queue.push_back(std::move(key));
-    };
-    for (const RegistrationAt& registration : changed) {
-        add(registration);
-        follow(registration);
-    }
-    for (const std::wstring& key : changedKeys)
-        if (seenKeys.insert(key).second)
-            queue.push_back(key);
-    while (!queue.empty()) {
-        const std::wstring key = std::move(queue.front());
-        queue.pop_front();
-        auto it = m_referrers.find(key);
-        if (it == m_referrers.end())
-            continue;
-        for (uint32_t index : it->second) {
-            add(m_registrations[index]);
-            follow(m_registrations[index]);
-        }
-    }
+    auto it = m_referrers.find(std::wstring(key));
+    if (it != m_referrers.end())
+        for (uint32_t index : it->second)
+            out.push_back(m_registrations[index]);
     return out;
 }

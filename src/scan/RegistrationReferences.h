@@ -32,6 +32,8 @@ struct RegistrationAt {
 // a ProgId's own key), as its scanner would present it. False for a path
 // outside every registration.
 bool RegistrationOfPath(std::wstring_view path, RegistrationAt& registration);
+// The registration's key in the index.
+std::wstring RegistrationKeyOf(const RegistrationAt& registration);
 
 class CRegistrationReferences {
 public:
@@ -41,16 +43,10 @@ public:
     // not those of the registrations it leads to): key as RegistrationKey.
     void Note(std::wstring_view key);
 
-    // Every registration whose verdict can have changed when the given
-    // registrations changed: those that refer to one of them, and those that
-    // refer to those, and so on. The changed registrations come first.
-    // changedKeys: more changed registrations, by key (RegistrationKey).
-    std::vector<RegistrationAt> Affected(const std::vector<RegistrationAt>& changed,
-                                         const std::vector<std::wstring>& changedKeys = {}) const;
+    // The registrations that refer to the registration with this key.
+    std::vector<RegistrationAt> Referrers(std::wstring_view key) const;
     // Every registration of a kind that something refers to, by key.
     std::vector<std::wstring> ReferencedKeys(RegistrationKind kind) const;
-
-    size_t ReferenceCount() const noexcept { return m_referenceCount; }
 
 private:
     uint32_t IndexOf(REGPROBLEM_TYPE category, std::wstring_view path);
@@ -62,5 +58,4 @@ private:
     std::unordered_map<std::wstring, uint32_t> m_byPath;                    // category digit + upper path
     std::unordered_map<std::wstring, std::vector<uint32_t>> m_referrers;    // key -> registrations naming it
     uint32_t m_current = UINT32_MAX;
-    size_t m_referenceCount = 0;
 };

@@ -45,21 +45,23 @@ public:
     {
         const std::wstring current = AsCurrentUserPath(path);
         RegistrationAt registration;
-        if (RegistrationOfPath(current, registration))
-            m_registrations.push_back(std::move(registration));
+        if (RegistrationOfPath(current, registration)) {
+            if (m_listed.insert(std::to_wstring(registration.category) + ToUpper(registration.path)).second)
+                m_registrations.push_back(std::move(registration));
+        }
         else
             NoteContainer(current);
     }
 
-    FollowUpScope Finish(const CRegistrationReferences* references)
+    FollowUpScope Finish(std::shared_ptr<const CRegistrationReferences> references)
     {
-        std::vector<std::wstring> gone;
         if (references)
             for (RegistrationKind kind : m_containerKinds)
                 for (std::wstring& key : references->ReferencedKeys(kind))
                     if (!ExistsInClassesView(kind, std::wstring_view(key).substr(1)))
-                        gone.push_back(std::move(key));
-        m_scope.registrations = references ? references->Affected(m_registrations, gone) : m_registrations;
+                        m_scope.goneKeys.push_back(std::move(key));
+        m_scope.registrations = std::move(m_registrations);
+        m_scope.references = std::move(references);
         return std::move(m_scope);
     }
 
@@ -129,6 +131,7 @@ private:
     FollowUpScope m_scope;
     std::unordered_set<std::wstring> m_keys;
     std::vector<RegistrationAt> m_registrations;
+    std::unordered_set<std::wstring> m_listed;
 };
 
 } // namespace
@@ -154,7 +157,7 @@ FollowUpScope MakeFollowUpScope(CNewRegScan& repaired)
             }
         }
     }
-    return builder.Finish(repaired.References().get());
+    return builder.Finish(repaired.References());
 }
 
 CNewRegScan* CreateFollowUpScan(UINT_PTR notifyTarget, LogBatchPtr batch, DWORD notifyFlags)

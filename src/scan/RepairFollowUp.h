@@ -7,17 +7,27 @@
 // it has been shown.
 #include "scan/NewRegScan.h"
 #include "scan/RegistrationReferences.h"
+#include <memory>
 #include <string>
 #include <vector>
+
+struct FollowUpComPlan; // what the COM follow-up scanners validate (scanners layer)
 
 struct FollowUpScope {
     // Keys that can have become empty, as the empty-key scanner names them
     // (below HKEY_USERS): the parent of every deleted key and the key of
     // every deleted value.
     std::vector<std::wstring> changedKeys;
-    // COM registrations to validate again: each that held a deleted key or
-    // value, and every registration whose walk reached one of those.
+    // COM registrations that held a deleted key or value, or were deleted.
+    // The follow-up validates those that are left, and the registrations
+    // that refer to one no longer acceptable, and so on.
     std::vector<RegistrationAt> registrations;
+    // Registrations, by key, that went with an emptied container of them.
+    std::vector<std::wstring> goneKeys;
+    // What refers to what, as the scans so far noted it.
+    std::shared_ptr<const CRegistrationReferences> references;
+    // Made by the first COM follow-up scanner that starts, for the others.
+    mutable std::shared_ptr<FollowUpComPlan> comPlan;
 };
 
 // What the repair of a scan changed, from its problems verified gone.

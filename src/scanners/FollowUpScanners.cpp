@@ -6,6 +6,8 @@
 #include "scanners/RegScannerProgId.h"
 #include "scanners/ScannerChains.h"
 #include <algorithm>
+#include <deque>
+#include <unordered_set>
 
 namespace {
 
@@ -152,15 +154,80 @@ std::unique_ptr<IScanner> MakeFollowUpEmptyKeys(const ScannerContext& context)
 
 // ---- COM registrations ----
 
+namespace {
+
+ERegStructStatus ValidateAs(CRegStructValidators& validators, REGPROBLEM_TYPE category, CSingleKeyIterator& key,
+                            RegProblemList* problems, CLogBatch* batch)
+{
+    RegProblemList unused;
+    switch (category) {
+    case REGPROBLEM_COM:
+        return validators.InspectInterface(key, problems ? *problems : unused, batch);
+    case REGPROBLEM_FILE_ASSOC:
+        return validators.InspectProgId(key, problems ? *problems : unused, batch);
+    case REGPROBLEM_INVALID_CLASS_KEY:
+        return validators.IsClsidGuidValid(key, problems, nullptr, batch);
+    case REGPROBLEM_TYPELIB:
+        return validators.InspectTypeLib(key, problems, batch);
+    default:
+        return RSS_VALID;
+    }
+}
+
+// Judged with validators of its own, so that the verdicts it remembers do
+// not reach the scanners' validation.
+std::shared_ptr<FollowUpComPlan> MakeComPlan(const FollowUpScope& scope, const CWhiteListSifter& master,
+                                             const LogBatchPtr& batch)
+{
+    auto plan = std::make_shared<FollowUpComPlan>();
+    std::unique_ptr<CRegStructValidators> validators = CreateRegStructValidators(master);
+    std::unordered_set<std::wstring> seen;
+    std::deque<RegistrationAt> queue(scope.registrations.begin(), scope.registrations.end());
+    auto referrersOf = [&](const std::wstring& key) {
+        if (scope.references)
+            for (RegistrationAt& referrer : scope.references->Referrers(key))
+                queue.push_back(std::move(referrer));
+    };
+    for (const std::wstring& key : scope.goneKeys)
+        referrersOf(key);
+    while (!queue.empty()) {
+        RegistrationAt registration = std::move(queue.front());
+        queue.pop_front();
+        if (!seen.insert(std::to_wstring(registration.category) + ToUpper(registration.path)).second)
+            continue;
+        bool acceptable = false;
+        CNtRegKey key;
+        if (KeyExists(registration.path, &key)) {
+            CSingleKeyIterator at(key, registration.path, batch);
+            acceptable = IsAcceptable(ValidateAs(*validators, registration.category, at, nullptr, batch.get()));
+            plan->registrations.push_back(registration);
+        }
+        if (!acceptable)
+            referrersOf(RegistrationKeyOf(registration));
+    }
+    return plan;
+}
+
+} // namespace
+
 CFollowUpComScanner::CFollowUpComScanner(LogBatchPtr batch, REGPROBLEM_TYPE category,
                                          const CWhiteListSifter& whitelist, CRegStructValidators& validators,
                                          const FollowUpScope& scope)
-    : CBaseComScanner(std::move(batch), category, whitelist, validators)
+    : CBaseComScanner(std::move(batch), category, whitelist, validators), m_master(whitelist), m_scope(scope)
 {
+}
+
+void CFollowUpComScanner::OnStartScan()
+{
+    m_paths.clear();
+    m_next = 0;
+    if (!m_scope.comPlan)
+        m_scope.comPlan = MakeComPlan(m_scope, m_master, TestingBatchRef());
+    const REGPROBLEM_TYPE category = Category();
     // The ProgId scanner's own choice of names: extensions, GUIDs and the
     // classes root's own keys are no ProgIds.
     static const std::wregex progIdNames(CRegScannerProgId::kProgIdPattern + 1, kPatternRegexFlags);
-    for (const RegistrationAt& registration : scope.registrations) {
+    for (const RegistrationAt& registration : m_scope.comPlan->registrations) {
         if (registration.category != category)
             continue;
         if (category == REGPROBLEM_FILE_ASSOC) {
@@ -213,20 +280,5 @@ void CFollowUpComScanner::PerformTest()
 
 void CFollowUpComScanner::Validate(CSingleKeyIterator& key, RegProblemList& problems)
 {
-    switch (Category()) {
-    case REGPROBLEM_COM:
-        Validators().InspectInterface(key, problems, TestingBatch());
-        break;
-    case REGPROBLEM_FILE_ASSOC:
-        Validators().InspectProgId(key, problems, TestingBatch());
-        break;
-    case REGPROBLEM_INVALID_CLASS_KEY:
-        Validators().IsClsidGuidValid(key, &problems, nullptr, TestingBatch());
-        break;
-    case REGPROBLEM_TYPELIB:
-        Validators().InspectTypeLib(key, &problems, TestingBatch());
-        break;
-    default:
-        break;
-    }
+    ValidateAs(Validators(), Category(), key, &problems, TestingBatch());
 }

@@ -32,11 +32,20 @@ private:
     LogBatchPtr m_reported;
 };
 
+// The registrations the COM follow-up validates: those the repair changed
+// that are left, and, from each one no longer acceptable (or gone), the
+// registrations that refer to it, and so on. A registration still acceptable
+// changes no verdict of what refers to it.
+struct FollowUpComPlan {
+    std::vector<RegistrationAt> registrations;
+};
+
 class CFollowUpComScanner : public CBaseComScanner {
 public:
     CFollowUpComScanner(LogBatchPtr batch, REGPROBLEM_TYPE category, const CWhiteListSifter& whitelist,
                         CRegStructValidators& validators, const FollowUpScope& scope);
-    void OnStartScan() override {}
+    // Makes the plan when no scanner made it yet, and takes this category's part.
+    void OnStartScan() override;
     bool NextTest() override;
     void PerformTest() override;
     std::wstring GetCurrentLocation() const override;
@@ -45,7 +54,9 @@ protected:
     void Validate(CSingleKeyIterator& key, RegProblemList& problems) override;
 
 private:
-    std::vector<std::wstring> m_paths; // of this scanner's category, in scope order
+    const CWhiteListSifter& m_master;
+    const FollowUpScope& m_scope;
+    std::vector<std::wstring> m_paths; // of this scanner's category, in the full walk's order
     size_t m_next = 0;
 };
 

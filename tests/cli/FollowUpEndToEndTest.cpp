@@ -6,7 +6,6 @@
 #include "JsonValue.h"
 #include "base/Text.h"
 #include "base/Unique.h"
-#include "registry/RegRoots.h"
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
