@@ -10,7 +10,7 @@ namespace {
 const CommandLineOption kOptions[] = {
     {L"help", 0}, {L"?", 0},    {L"version", 0}, {L"category", 1},
     {L"json", 0}, {L"dry-run", 0}, {L"latest", 0},  {L"text", 1}, {L"all", 0},
-    {L"restart", 0},
+    {L"restart", 0}, {L"until-clean", 0},
 };
 
 // The rules of the program's own parser: the command and its arguments
@@ -26,7 +26,7 @@ struct CommandInfo {
 
 const CommandInfo kCommands[] = {
     {L"scan", CliCommand::Scan, 0, {L"category", L"json"}},
-    {L"repair", CliCommand::Repair, 0, {L"category", L"json", L"dry-run"}},
+    {L"repair", CliCommand::Repair, 0, {L"category", L"json", L"dry-run", L"until-clean"}},
     {L"backups", CliCommand::Backups, 0, {L"json"}},
     {L"restore", CliCommand::Restore, -1, {L"latest"}},
     {L"ignore list", CliCommand::IgnoreList, 0, {}},
@@ -228,6 +228,7 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
 
     request.json = line.Has(L"json");
     request.dryRun = line.Has(L"dry-run");
+    request.untilClean = line.Has(L"until-clean");
     request.restart = line.Has(L"restart");
     request.categories = DefaultScanSelection();
     if (line.Has(L"category") && (info.command == CliCommand::Scan || info.command == CliCommand::Repair)) {
@@ -279,9 +280,11 @@ std::wstring CliUsageText()
         L"Commands:\n"
         L"  scan [--category LIST] [--json]\n"
         L"      Scans the registry and prints every problem found.\n"
-        L"  repair [--category LIST] [--json] [--dry-run]\n"
+        L"  repair [--category LIST] [--json] [--dry-run] [--until-clean]\n"
         L"      Scans, then repairs every problem found. Everything removed is written\n"
         L"      to a backup first. --dry-run prints what would be removed and changes nothing.\n"
+        L"      Then rescans what the repair changed and prints the follow-up problems it\n"
+        L"      left; --until-clean repairs those too, pass after pass (at most 5).\n"
         L"  backups [--json]\n"
         L"      Lists the backups, newest first.\n"
         L"  restore NAME | restore --latest\n"
@@ -340,6 +343,7 @@ std::wstring CliUsageText()
         L"Options begin with /, - or --; their names are not case-sensitive.\n"
         L"\n"
         L"Exit codes: 0 success and no problem found; 1 problems found (scan) or some\n"
-        L"repairs failed (repair); 2 usage error; 3 any other failure.\n";
+        L"repairs failed or follow-up problems remain (repair); 2 usage error; 3 any\n"
+        L"other failure.\n";
     return text;
 }

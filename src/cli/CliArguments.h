@@ -18,6 +18,7 @@ struct CliRequest {
     ScanSelection categories{}; // scan, repair
     bool json = false;
     bool dryRun = false;        // repair
+    bool untilClean = false;    // repair: repair the follow-up problems too
     bool latest = false;        // restore
     std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT, startup ID
     int category = -1;          // ignore add

@@ -1,7 +1,9 @@
 #include "cli/CliScan.h"
 #include "config/Settings.h"
+#include "base/Clock.h"
 #include "base/Text.h"
 #include "logs/Statistics.h"
+#include "scan/RepairFollowUp.h"
 #include "scan/RestorePoint.h"
 #include "scan/ScanCategoryTable.h"
 #include <algorithm>
@@ -60,7 +62,8 @@ void CCliScan::Scan()
     if (!m_scan->Start())
         throw CMessageException(L"The scan could not be started.");
     WaitForWorker(false);
-    RecordScanDone(m_scan->GetScanOutcome());
+    if (!m_scan->IsFollowUp())
+        RecordScanDone(m_scan->GetScanOutcome());
 }
 
 bool CCliScan::Repair()
@@ -82,12 +85,30 @@ bool CCliScan::Repair()
         if (!goOn)
             m_scan->SetStateFlag(CNewRegScan::ScanNoResolve);
     }
+    // Backups are named by the second: a pass after another waits for a
+    // name of its own, so that each pass has its own backup set.
+    while (!m_lastBackup.empty() && BackupNameForTime(LocalNow()) == m_lastBackup)
+        ::Sleep(50);
     m_repairDone = false;
     m_scan->StartRepair(::GetCurrentThreadId(), CBaseThread::kNotifyThread);
     WaitForWorker(true);
     if (!m_repairDone)
         return false;
+    m_lastBackup = m_scan->Backup().Name();
     RecordRepairDone(m_scan->GetRepairOutcome());
+    return true;
+}
+
+bool CCliScan::FollowUp()
+{
+    CNewRegScan* followUp = CreateFollowUpScan(::GetCurrentThreadId(), CreateLogBatch(nullptr, L"Follow-up Scan"),
+                                               CBaseThread::kNotifyThread);
+    if (!followUp)
+        return false;
+    m_scan = followUp;
+    m_scanned.clear();
+    m_currentCategory = -1;
+    Scan();
     return true;
 }
 

@@ -18,13 +18,18 @@ public:
     CCliScan(const CCliScan&) = delete;
     CCliScan& operator=(const CCliScan&) = delete;
 
-    // Scans until the end or a stop, then records the statistics.
+    // Scans until the end or a stop, then records the statistics (a
+    // follow-up belongs to its repair and records none).
     void Scan();
     // Ticks every problem and repairs them as the GUI's Repair Now does
     // (restore point first when the settings ask for one), then records the
     // statistics. False when the repair did not run: its backup could not
     // be started, so nothing was changed.
     bool Repair();
+    // Replaces the repaired scan with its follow-up (scan/RepairFollowUp.h)
+    // and scans it; its problems are then Problems(), ready for Repair.
+    // False when there is nothing to follow up (no repair ran).
+    bool FollowUp();
 
     bool Stopped() const { return (m_scan->StateFlags() & CNewRegScan::ScanCancel) != 0; }
     // The categories whose scanner ran, in order.
@@ -47,4 +52,5 @@ private:
     int m_currentCategory = -1;
     bool m_repairDone = false;
     size_t m_progressWidth = 0;
+    std::wstring m_lastBackup; // of the previous pass: the next must have another name
 };

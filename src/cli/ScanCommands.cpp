@@ -45,6 +45,21 @@ void WriteRest(CJsonWriter& json, IOutput& out)
 
 // ---- scan ----
 
+// One problem as scan and repair print it.
+void WriteProblemJson(CJsonWriter& json, const CNewRegProblem& p)
+{
+    json.BeginObject()
+        .Member("number", p.Number())
+        .Member("category", static_cast<int>(p.Category()))
+        .Member("categoryName", CategoryName(p.Category()))
+        .Member("key", p.KeyPath())
+        .Member("value", p.ValueName())
+        .Member("data", p.Data())
+        .Member("code", Hex32(p.Code()))
+        .Member("text", FormatProblemText(p, PTP_MESSAGE | PTP_LOCATION | PTP_MESSAGE_ID))
+        .EndObject();
+}
+
 void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems, IOutput& out)
 {
     CJsonWriter json;
@@ -57,16 +72,7 @@ void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems,
         json.Number(category);
     json.EndArray().MemberBool("stopped", scan.Stopped()).Key("problems").BeginArray();
     for (const CNewRegProblem* p : problems) {
-        json.BeginObject()
-            .Member("number", p->Number())
-            .Member("category", static_cast<int>(p->Category()))
-            .Member("categoryName", CategoryName(p->Category()))
-            .Member("key", p->KeyPath())
-            .Member("value", p->ValueName())
-            .Member("data", p->Data())
-            .Member("code", Hex32(p->Code()))
-            .Member("text", FormatProblemText(*p, PTP_MESSAGE | PTP_LOCATION | PTP_MESSAGE_ID))
-            .EndObject();
+        WriteProblemJson(json, *p);
         WritePiece(json, out);
     }
     json.EndArray().Key("counts").BeginObject();
@@ -117,11 +123,23 @@ void WriteScanText(CCliScan& scan, const std::vector<CNewRegProblem*>& problems,
 
 // ---- repair ----
 
+// A repair pass's outcome for one problem, kept after the pass's scan object
+// has made way for its follow-up.
 struct RepairRow {
-    const CNewRegProblem* problem;
-    const char* outcome;
-    std::wstring error;
+    int pass = 1;
+    int number = 0;
+    int category = 0;
+    std::wstring key;
+    std::wstring value;
+    const char* outcome = "failed";
+    std::wstring error;       // "k C0000022"; empty without an error
+    std::wstring errorText;   // the system's text for it
+    std::wstring removes;     // what the resolver removes
 };
+
+// A repair goes on with the problems its own removals left behind for at
+// most this many passes.
+constexpr int kMaxRepairPasses = 5;
 
 std::wstring ErrorText(const CNewRegProblem& p)
 {
@@ -132,9 +150,18 @@ std::wstring ErrorText(const CNewRegProblem& p)
     return FormatText(L"%lc %08X", kind >= 1 && kind <= 3 ? kKindLetters[kind] : L'u', p.ResultCode());
 }
 
-RepairRow Outcome(const CNewRegProblem& p)
+RepairRow Outcome(const CNewRegProblem& p, int pass)
 {
-    RepairRow row{&p, "failed", ErrorText(p)};
+    RepairRow row;
+    row.pass = pass;
+    row.number = p.Number();
+    row.category = static_cast<int>(p.Category());
+    row.key = p.KeyPath();
+    row.value = p.ValueName();
+    row.error = ErrorText(p);
+    if (!row.error.empty())
+        row.errorText = Trim(SystemErrorText(p.ResultCode(), static_cast<ERRKIND>(p.ResultKind())));
+    row.removes = p.Resolver() ? p.Resolver()->Describe() : p.KeyPath();
     if (!p.Has(CNewRegProblem::ProblemAttempted))
         row.outcome = "skipped";
     else if (p.Has(CNewRegProblem::ProblemFixed))
@@ -147,61 +174,88 @@ bool CountsAsFixed(const RepairRow& row)
     return std::string_view(row.outcome) == "fixed" || std::string_view(row.outcome) == "already";
 }
 
-void WriteRepairJson(const std::wstring& backup, const std::vector<RepairRow>& rows, bool dryRun, IOutput& out)
+struct RepairPass {
+    std::wstring backup;
+    int repaired = 0;
+};
+
+void WriteRepairJson(const std::vector<RepairPass>& passes, const std::vector<RepairRow>& rows, bool dryRun,
+                     const std::vector<CNewRegProblem*>* followUps, IOutput& out)
 {
     CJsonWriter json;
-    json.BeginObject().Member("backup", backup);
+    json.BeginObject().Member("backup", passes.empty() ? std::wstring() : passes.front().backup);
     if (dryRun)
         json.MemberBool("dryRun", true);
     json.Key("results").BeginArray();
     int fixed = 0, failed = 0;
     for (const RepairRow& row : rows) {
-        const CNewRegProblem& p = *row.problem;
         json.BeginObject()
-            .Member("number", p.Number())
-            .Member("category", static_cast<int>(p.Category()))
-            .Member("key", p.KeyPath())
-            .Member("value", p.ValueName())
+            .Member("number", row.number)
+            .Member("category", row.category)
+            .Member("key", row.key)
+            .Member("value", row.value)
             .Member("outcome", FromUtf8(row.outcome))
             .Member("error", row.error);
         if (dryRun)
-            json.Member("remove", p.Resolver() ? p.Resolver()->Describe() : std::wstring());
+            json.Member("remove", row.removes);
+        else
+            json.Member("pass", row.pass);
         json.EndObject();
         WritePiece(json, out);
         if (dryRun)
             continue;
         (CountsAsFixed(row) ? fixed : failed)++;
     }
-    json.EndArray().Member("fixed", fixed).Member("failed", failed).EndObject();
+    json.EndArray().Member("fixed", fixed).Member("failed", failed);
+    if (followUps) {
+        json.Key("passes").BeginArray();
+        for (const RepairPass& pass : passes)
+            json.BeginObject().Member("backup", pass.backup).Member("repaired", pass.repaired).EndObject();
+        json.EndArray().Key("followUp").BeginArray();
+        for (const CNewRegProblem* p : *followUps) {
+            WriteProblemJson(json, *p);
+            WritePiece(json, out);
+        }
+        json.EndArray();
+    }
+    json.EndObject();
     WriteRest(json, out);
 }
 
-void WriteRepairText(const std::wstring& backup, const std::vector<RepairRow>& rows, IOutput& out)
+void WriteRepairText(const RepairPass& pass, const std::vector<RepairRow>& rows, IOutput& out)
 {
     int fixed = 0;
     for (const RepairRow& row : rows) {
-        const CNewRegProblem& p = *row.problem;
-        std::string line = ToUtf8(FormatText(L"%06d  %-8hs", p.Number(), row.outcome));
-        line += ReadableText(p.Resolver() ? p.Resolver()->Describe() : p.KeyPath());
-        if (!row.error.empty()) {
-            line += "  (error " + ToUtf8(row.error) + ": " +
-                    ToUtf8(Trim(SystemErrorText(p.ResultCode(), static_cast<ERRKIND>(p.ResultKind())))) + ")";
-        }
+        std::string line = ToUtf8(FormatText(L"%06d  %-8hs", row.number, row.outcome));
+        line += ReadableText(row.removes);
+        if (!row.error.empty())
+            line += "  (error " + ToUtf8(row.error) + ": " + ToUtf8(row.errorText) + ")";
         out.Write(line + "\n");
         fixed += CountsAsFixed(row) ? 1 : 0;
     }
     out.Line(FormatText(L"Fixed %d of %d problems.", fixed, static_cast<int>(rows.size())));
-    if (!backup.empty())
-        out.Line(L"Backup: " + backup + L" (undo with: KelvaneCmd restore " + backup + L")");
+    if (!pass.backup.empty())
+        out.Line(L"Backup: " + pass.backup + L" (undo with: KelvaneCmd restore " + pass.backup + L")");
+}
+
+void WriteFollowUpText(const std::vector<CNewRegProblem*>& followUps, bool passesLeft, IOutput& out)
+{
+    if (followUps.empty()) {
+        out.Line(L"The repair left no follow-up problems.");
+        return;
+    }
+    out.Line(FormatText(L"\nThe repair left %d entries without purpose (follow-up problems):\n",
+                        static_cast<int>(followUps.size())));
+    for (const CNewRegProblem* p : followUps)
+        WriteProblemText(*p, out);
+    out.Line(passesLeft ? L"Repair them with: KelvaneCmd repair --until-clean"
+                        : FormatText(L"They remain after %d passes.", kMaxRepairPasses));
 }
 
 void WriteDryRunText(const std::vector<RepairRow>& rows, IOutput& out)
 {
-    for (const RepairRow& row : rows) {
-        const CNewRegProblem& p = *row.problem;
-        out.Write(ToUtf8(FormatText(L"%06d  would remove  ", p.Number())) +
-                  ReadableText(p.Resolver() ? p.Resolver()->Describe() : p.KeyPath()) + "\n");
-    }
+    for (const RepairRow& row : rows)
+        out.Write(ToUtf8(FormatText(L"%06d  would remove  ", row.number)) + ReadableText(row.removes) + "\n");
     out.Line(FormatText(L"%d problems would be repaired. Nothing was changed.", static_cast<int>(rows.size())));
 }
 
@@ -231,25 +285,57 @@ int RunRepairCommand(const CliRequest& request, CliIo& io)
         io.err.Line(L"The scan was stopped; nothing was repaired.");
         return kExitFailure;
     }
-    const std::vector<CNewRegProblem*> problems = scan.Problems();
-    std::wstring backup;
-    if (!request.dryRun && !problems.empty()) {
+    std::vector<CNewRegProblem*> problems = scan.Problems();
+    std::vector<RepairRow> rows;
+    if (request.dryRun) {
+        for (const CNewRegProblem* p : problems)
+            rows.push_back(Outcome(*p, 1));
+        if (request.json)
+            WriteRepairJson({}, rows, true, nullptr, io.out);
+        else
+            WriteDryRunText(rows, io.out);
+        return kExitSuccess;
+    }
+
+    // Each pass repairs what the one before found, through a backup set of
+    // its own, then rescans what it changed; follow-ups are only repaired by
+    // a later pass, after they were found and listed.
+    const int maxPasses = request.untilClean ? kMaxRepairPasses : 1;
+    std::vector<RepairPass> passes;
+    std::vector<CNewRegProblem*> followUps;
+    bool repairFailed = false;
+    for (int pass = 1; !problems.empty(); ++pass) {
+        if (pass > 1 && !request.json)
+            io.out.Line(FormatText(L"\nPass %d: repairing %d follow-up problems.", pass,
+                                   static_cast<int>(problems.size())));
         if (!scan.Repair()) {
             io.err.Line(L"The backup could not be started, so nothing was repaired.");
-            return kExitFailure;
+            if (pass == 1)
+                return kExitFailure;
+            repairFailed = true;
+            followUps = problems; // still in the registry, and listed again below
+            break;
         }
-        backup = scan.Engine().Backup().Name();
+        RepairPass done{scan.Engine().Backup().Name(), static_cast<int>(problems.size())};
+        std::vector<RepairRow> passRows;
+        for (const CNewRegProblem* p : problems)
+            passRows.push_back(Outcome(*p, pass));
+        if (!request.json)
+            WriteRepairText(done, passRows, io.out);
+        passes.push_back(std::move(done));
+        rows.insert(rows.end(), passRows.begin(), passRows.end());
+        followUps.clear();
+        if (!scan.FollowUp())
+            break;
+        followUps = scan.Problems();
+        if (scan.Stopped() || pass >= maxPasses)
+            break;
+        problems = followUps;
     }
-    std::vector<RepairRow> rows;
-    for (const CNewRegProblem* p : problems)
-        rows.push_back(Outcome(*p));
     if (request.json)
-        WriteRepairJson(backup, rows, request.dryRun, io.out);
-    else if (request.dryRun)
-        WriteDryRunText(rows, io.out);
-    else
-        WriteRepairText(backup, rows, io.out);
-    const bool anyFailed =
-        !request.dryRun && std::any_of(rows.begin(), rows.end(), [](const RepairRow& r) { return !CountsAsFixed(r); });
-    return anyFailed ? kExitProblems : kExitSuccess;
+        WriteRepairJson(passes, rows, false, &followUps, io.out);
+    else if (!passes.empty())
+        WriteFollowUpText(followUps, !request.untilClean || repairFailed, io.out);
+    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const RepairRow& r) { return !CountsAsFixed(r); });
+    return anyFailed || repairFailed || !followUps.empty() ? kExitProblems : kExitSuccess;
 }

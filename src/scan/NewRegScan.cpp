@@ -2,6 +2,8 @@
 #include "config/Installation.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/ScanLog.h"
+#include "scan/RegistrationReferences.h"
+#include "scan/RepairFollowUp.h"
 #include "scan/RepairLog.h"
 #include "scan/Resolvers.h"
 #include "scan/ScanCategoryTable.h"
@@ -17,10 +19,19 @@ std::unique_ptr<CNewRegScan> g_currentScan;
 
 CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch,
                          DWORD notifyFlags)
-    : CBaseThread(notifyTarget, notifyFlags & kNotifyThread), m_batch(std::move(batch))
+    : CNewRegScan(notifyTarget, selection, std::move(batch), notifyFlags, nullptr,
+                  std::make_shared<CRegistrationReferences>())
+{
+}
+
+CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch,
+                         DWORD notifyFlags, std::shared_ptr<const FollowUpScope> followUp,
+                         std::shared_ptr<CRegistrationReferences> references)
+    : CBaseThread(notifyTarget, notifyFlags & kNotifyThread), m_batch(std::move(batch)),
+      m_followUp(std::move(followUp)), m_references(std::move(references))
 {
     for (int c = 0; c < kProblemCategoryCount; ++c) {
-        if (selection[c]) {
+        if (selection[c] && (!m_followUp || GetFollowUpScannerFactory(c))) {
             m_stateFlags.fetch_or(1u << c);
             ++m_selectedCount;
         }
@@ -30,11 +41,11 @@ CNewRegScan::CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, 
     m_validators = CreateScanValidators(*m_whitelist);
     m_backup = std::make_unique<BackupSet>();
     for (int c = 0; c < kProblemCategoryCount; ++c) {
-        ScannerFactory factory = GetScannerFactory(c);
-        if (!factory)
+        ScannerFactory factory = m_followUp ? GetFollowUpScannerFactory(c) : GetScannerFactory(c);
+        if (!factory || (m_followUp && !IsSelected(c)))
             continue;
         ScannerContext context{CreateLogBatch(m_batch.get(), ScanCategoryStatic(c).BatchName), *m_whitelist,
-                               m_validators.get()};
+                               m_validators.get(), m_references.get(), m_followUp.get()};
         try {
             m_scanners[c] = factory(context);
         } catch (...) {
@@ -119,7 +130,8 @@ void CNewRegScan::RunScan()
     OpenScanLog();
     WriteLogHeader(Installation().Version);
     WriteScanStartEntry();
-    RecordScanStart();
+    if (!m_followUp) // part of the repair before it, not a scan of the history
+        RecordScanStart();
     Post(UM_SCAN_STARTED, StateFlags(), 0);
 
     m_currentCategory = 0;
@@ -331,6 +343,18 @@ CNewRegScan* CreateScan(UINT_PTR notifyTarget, const ScanSelection& selection, L
         return nullptr;
     g_currentScan.reset();
     g_currentScan = std::make_unique<CNewRegScan>(notifyTarget, selection, std::move(batch), notifyFlags);
+    return g_currentScan.get();
+}
+
+CNewRegScan* CreateScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch, DWORD notifyFlags,
+                        std::shared_ptr<const FollowUpScope> followUp,
+                        std::shared_ptr<CRegistrationReferences> references)
+{
+    if (g_currentScan && g_currentScan->GetState() == CBaseThread::StateRunning)
+        return nullptr;
+    g_currentScan.reset();
+    g_currentScan = std::make_unique<CNewRegScan>(notifyTarget, selection, std::move(batch), notifyFlags,
+                                                  std::move(followUp), std::move(references));
     return g_currentScan.get();
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 
 class CRegStructValidators;
+class CRegistrationReferences;
+struct FollowUpScope;
 
 // Posted by the worker (wParam, lParam as noted).
 constexpr UINT UM_REPAIR_DONE = 1580;           // 0, 0
@@ -38,6 +40,11 @@ public:
 
     // notifyTarget: a window, or with CBaseThread::kNotifyThread a thread id.
     CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch, DWORD notifyFlags = 0);
+    // A repair's follow-up (RepairFollowUp.h): only the categories whose
+    // problems a repair can bring about, each scanning only the scope; the
+    // references the earlier scans noted are kept and added to.
+    CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch, DWORD notifyFlags,
+                std::shared_ptr<const FollowUpScope> followUp, std::shared_ptr<CRegistrationReferences> references);
     ~CNewRegScan() override;
 
     // Asks the worker to stop before its next test.
@@ -60,6 +67,9 @@ public:
     CRegStructValidators* ValidatorFilter() const noexcept { return m_validators.get(); }
     BackupSet& Backup() noexcept { return *m_backup; }
     CLogBatch* LogBatch() const noexcept { return m_batch.get(); }
+    // What refers to what among the COM registrations walked so far.
+    const std::shared_ptr<CRegistrationReferences>& References() const noexcept { return m_references; }
+    bool IsFollowUp() const noexcept { return static_cast<bool>(m_followUp); }
 
     // What the statistics record when the scan or repair is done.
     ScanOutcome GetScanOutcome() const;
@@ -87,6 +97,8 @@ private:
     std::unique_ptr<CWhiteListSifter> m_whitelist;
     std::shared_ptr<CRegStructValidators> m_validators;
     std::unique_ptr<BackupSet> m_backup;
+    std::shared_ptr<const FollowUpScope> m_followUp;
+    std::shared_ptr<CRegistrationReferences> m_references;
 };
 
 // The process-wide current scan; null when none.
@@ -95,5 +107,9 @@ CNewRegScan* CurrentScan();
 // null (and keeps the previous scan) while the previous scan's thread runs.
 CNewRegScan* CreateScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch,
                         DWORD notifyFlags = 0);
+// The same for a repair's follow-up.
+CNewRegScan* CreateScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch, DWORD notifyFlags,
+                        std::shared_ptr<const FollowUpScope> followUp,
+                        std::shared_ptr<CRegistrationReferences> references);
 // Destroys the current scan (its thread must have ended).
 void ReleaseCurrentScan();

@@ -13,9 +13,10 @@ public:
     ResultPair Resolve(BackupSet& backup) override;
     bool Verify() override;
     std::wstring Describe() const override;
+    // The key it deletes.
+    const std::wstring& Path() const;
 
 private:
-    const std::wstring& Path() const;
     LogBatchPtr m_batch;
     std::wstring m_overridePath;
 };

@@ -30,6 +30,13 @@ ScannerFactory GetScannerFactory(int category)
     return BuiltIn().factories[category];
 }
 
+ScannerFactory GetFollowUpScannerFactory(int category)
+{
+    if (category < 0 || category >= kProblemCategoryCount)
+        return nullptr;
+    return BuiltIn().followUpFactories[category];
+}
+
 ScannerFactory SetScannerFactory(int category, ScannerFactory factory)
 {
     ScannerFactory previous = GetScannerFactory(category);

@@ -9,12 +9,16 @@
 #include <memory>
 
 class CRegStructValidators;
+class CRegistrationReferences;
+struct FollowUpScope;
 
 // What a scanner is built with.
 struct ScannerContext {
     LogBatchPtr batch;                   // the scanner's own batch under the scan's
     const CWhiteListSifter& whitelist;   // the scan's master sifter
     CRegStructValidators* validators;    // the scan's COM validators
+    CRegistrationReferences* references = nullptr; // where the COM scanners note what refers to what
+    const FollowUpScope* followUp = nullptr;       // a repair's follow-up: what to rescan
 };
 
 using ScannerFactory = std::unique_ptr<IScanner> (*)(const ScannerContext& context);
@@ -27,6 +31,9 @@ using ScannerFactory = std::unique_ptr<IScanner> (*)(const ScannerContext& conte
 // validators.
 struct BuiltInScannerSet {
     std::array<ScannerFactory, kProblemCategoryCount> factories{};
+    // The scanners of a repair's follow-up (context.followUp set), for the
+    // categories whose problems a repair can bring about.
+    std::array<ScannerFactory, kProblemCategoryCount> followUpFactories{};
     std::shared_ptr<CRegStructValidators> (*createValidators)(const CWhiteListSifter& master) = nullptr;
     std::shared_ptr<void> (*beginScanThreadScope)() = nullptr;
 };
@@ -38,6 +45,9 @@ std::shared_ptr<void> BeginScanThreadScope();
 
 // The factory of a category (the built-in one unless replaced).
 ScannerFactory GetScannerFactory(int category);
+// The factory of a category's follow-up scanner; null when a repair cannot
+// leave problems of that category behind.
+ScannerFactory GetFollowUpScannerFactory(int category);
 // Replaces a category's factory; nullptr restores the built-in one. Returns
 // the previous factory.
 ScannerFactory SetScannerFactory(int category, ScannerFactory factory);

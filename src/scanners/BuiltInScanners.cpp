@@ -1,4 +1,5 @@
 #include "scanners/BuiltInScanners.h"
+#include "scanners/FollowUpScanners.h"
 #include "scanners/PathFileSystem.h"
 #include "scanners/RegStructValidators.h"
 #include "scanners/RegScannerAppPaths.h"
@@ -38,6 +39,12 @@ void RegisterBuiltInScanners()
         MakeScanner<CRegScannerSoundAppEvents>,      // 13
         MakeComScanner<CRegScannerTypeLibs>,         // 14
     };
+    // What a repair can leave behind: emptied keys, broken COM references.
+    set.followUpFactories[REGPROBLEM_COM] = MakeFollowUpComScanner<REGPROBLEM_COM>;
+    set.followUpFactories[REGPROBLEM_EMPTY_KEY] = MakeFollowUpEmptyKeys;
+    set.followUpFactories[REGPROBLEM_FILE_ASSOC] = MakeFollowUpComScanner<REGPROBLEM_FILE_ASSOC>;
+    set.followUpFactories[REGPROBLEM_INVALID_CLASS_KEY] = MakeFollowUpComScanner<REGPROBLEM_INVALID_CLASS_KEY>;
+    set.followUpFactories[REGPROBLEM_TYPELIB] = MakeFollowUpComScanner<REGPROBLEM_TYPELIB>;
     set.createValidators = [](const CWhiteListSifter& master) -> std::shared_ptr<CRegStructValidators> {
         return CreateRegStructValidators(master);
     };

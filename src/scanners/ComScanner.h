@@ -5,6 +5,7 @@
 #include "registry/RegKeyIterator.h"
 #include "scan/BaseScanner.h"
 #include "scan/ScannerTable.h"
+#include "scan/RegistrationReferences.h"
 #include "scanners/RegStructValidators.h"
 
 class CBaseComScanner : public CBaseRegScanner {
@@ -14,6 +15,8 @@ public:
 
     // Validates the current registration and adds what the validator found.
     void PerformTest() override;
+    // Where the references each registration makes are noted (none: not noted).
+    void NoteReferencesIn(CRegistrationReferences* references);
 
 protected:
     // Runs the validator's key form for one registration.
@@ -24,6 +27,9 @@ protected:
     void SetRegistrationIterator(CRegKeyIterator* keys);
     CRegStructValidators& Validators() const noexcept { return m_validators; }
     CLogBatch* TestingBatch() const noexcept { return m_testing.get(); }
+    const LogBatchPtr& TestingBatchRef() const noexcept { return m_testing; }
+    // Validates one registration (noting its references) and adds its problems.
+    void ValidateRegistration(CSingleKeyIterator& key, std::wstring_view path);
     // A batch for one link of the chain, below the scanner's.
     LogBatchPtr LinkBatch(std::wstring_view name) const { return CreateLogBatch(LogBatch(), name); }
 
@@ -31,6 +37,7 @@ private:
     CRegStructValidators& m_validators;
     LogBatchPtr m_testing;
     CRegKeyIterator* m_keys = nullptr;
+    CRegistrationReferences* m_references = nullptr;
 };
 
 // Builds a COM scanner from the scan's context: T(batch, whitelist, validators).
@@ -40,5 +47,7 @@ std::unique_ptr<IScanner> MakeComScanner(const ScannerContext& context)
 {
     if (!context.validators)
         throw CMessageException(L"COM scanner built without validators");
-    return std::make_unique<T>(context.batch, context.whitelist, *context.validators);
+    auto scanner = std::make_unique<T>(context.batch, context.whitelist, *context.validators);
+    scanner->NoteReferencesIn(context.references);
+    return scanner;
 }

@@ -232,8 +232,9 @@ ERegStructStatus CRegStructValidators::Resolve(RefKind kind, std::wstring_view t
     // that it can only name a registration of the kind asked for.
     if (text.empty() || text.find(L'\\') != std::wstring_view::npos || text.size() > 255)
         return RSS_NOT_FOUND;
-    std::wstring known(1, static_cast<wchar_t>(L'0' + static_cast<int>(kind)));
-    known += ToUpper(text);
+    std::wstring known = RegistrationKey(static_cast<RegistrationKind>(kind), text);
+    if (m_depth == 0 && m_references)
+        m_references->Note(known); // made by the registration under test itself
     if (auto it = m_verdicts.find(known); it != m_verdicts.end())
         return it->second;
     if (m_depth == 0)

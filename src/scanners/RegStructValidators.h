@@ -7,6 +7,7 @@
 // One object per scan, on the scan thread only.
 #include "exclusions/WhiteList.h"
 #include "registry/SingleKeyIterator.h"
+#include "scan/RegistrationReferences.h"
 #include "scanners/RegStructCallbacks.h"
 #include <memory>
 #include <unordered_map>
@@ -48,6 +49,10 @@ public:
     ERegStructStatus InspectTypeLib(std::wstring_view typeLibId, CLogBatch* batch);
     // The CLSID check on a reference text.
     ERegStructStatus CheckClsidReference(std::wstring_view clsid, CRegChainSet& chain, CLogBatch* batch);
+
+    // Where the references the registration under test makes are noted, for
+    // a repair's follow-up (none: not noted).
+    void NoteReferencesIn(CRegistrationReferences* references) noexcept { m_references = references; }
 
     static bool ForEachValueOrKey(const CNtRegKey& key, ForEachValueOrKeyCB& callback, CLogBatch* batch)
     {
@@ -146,6 +151,7 @@ private:
     int m_walks = 0;
     unsigned m_chainHits = 0;
     std::unordered_map<std::wstring, ERegStructStatus> m_verdicts; // kind digit + upper-case text
+    CRegistrationReferences* m_references = nullptr;
 };
 
 // What the scan object calls to build its validators (its ValidatorFilter).

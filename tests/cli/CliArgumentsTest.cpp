@@ -40,6 +40,8 @@ TEST(CliArguments, ReadsEachCommand)
     EXPECT_TRUE(repair.json);
     EXPECT_TRUE(repair.dryRun);
     EXPECT_EQ(repair.categories, Only({4}));
+    EXPECT_FALSE(repair.untilClean);
+    EXPECT_TRUE(Parse({L"repair", L"/Until-Clean"}).untilClean);
 
     EXPECT_EQ(Parse({L"backups", L"--json"}).command, CliCommand::Backups);
     CliRequest named = Parse({L"restore", L"Backup_March_05_13_14_07_09"});
@@ -104,6 +106,7 @@ TEST(CliArguments, RejectsWhatItCannotRun)
         {{L"scan", L"--category", L"4,,5"}, L"The category list has an empty entry"},
         {{L"scan", L"--category", L"Nonsense"}, L"Unknown category: \"Nonsense\""},
         {{L"scan", L"--dry-run"}, L"The option --dry-run does not apply to the command scan."},
+        {{L"scan", L"--until-clean"}, L"The option --until-clean does not apply to the command scan."},
         {{L"backups", L"--category", L"1"}, L"The option --category does not apply to the command backups."},
         {{L"restore"}, L"The command restore needs either a backup name or --latest."},
         {{L"restore", L"x", L"--latest"}, L"The command restore needs either a backup name or --latest."},
