@@ -34,6 +34,8 @@ int Dispatch(const CliRequest& request, CliIo& io)
     case CliCommand::StartupDisable:
     case CliCommand::StartupEnable:
         return RunStartupCommand(request, io);
+    case CliCommand::Explain:
+        return RunExplainCommand(request, io);
     default:
         return kExitUsage;
     }

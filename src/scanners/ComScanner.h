@@ -24,6 +24,7 @@ protected:
     void SetRegistrationIterator(CRegKeyIterator* keys);
     CRegStructValidators& Validators() const noexcept { return m_validators; }
     CLogBatch* TestingBatch() const noexcept { return m_testing.get(); }
+    void AddComEvidence(RegProblemList& problems);
     // A batch for one link of the chain, below the scanner's.
     LogBatchPtr LinkBatch(std::wstring_view name) const { return CreateLogBatch(LogBatch(), name); }
 
