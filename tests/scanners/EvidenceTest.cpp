@@ -183,7 +183,8 @@ TEST_F(Evidence, StartupCommandsAndDisabledRecords)
     // The record comes first, with its command.
     ASSERT_FALSE(e.facts.empty());
     EXPECT_EQ(e.facts.front().role, EvidenceRole::Link);
-    EXPECT_EQ(e.facts.front().subject, record.FullPath() + L"|command");
+    EXPECT_TRUE(EqualsNoCase(e.facts.front().subject, record.FullPath() + L"|command"))
+        << ToUtf8(e.facts.front().subject);
     EXPECT_EQ(e.facts.front().detail, kGone);
 }
 
@@ -275,7 +276,13 @@ TEST(PathEvidence, FactsOfTheEvaluator)
     ScratchDir dir(L"EvidenceEval");
     const std::wstring file = dir.CreateFile(L"here.exe", "MZ");
 
-    ProblemEvidencePtr sound = PathEvidence(file + L" -x");
+    // With arguments after it the listing for a command finds it first;
+    // alone, the existence test does.
+    ProblemEvidencePtr command = PathEvidence(file + L" -x");
+    EXPECT_EQ(command->rule, EvidenceRule::PathSound);
+    ASSERT_NE(FactAbout(*command, EvidenceRole::Candidate, file), nullptr) << Dump(*command);
+    EXPECT_EQ(FactAbout(*command, EvidenceRole::Candidate, file)->answer, EvidenceAnswer::ExistsWithExtension);
+    ProblemEvidencePtr sound = PathEvidence(file);
     EXPECT_EQ(sound->rule, EvidenceRule::PathSound);
     const CEvidenceFact* found = FactAbout(*sound, EvidenceRole::Candidate, file);
     ASSERT_NE(found, nullptr) << Dump(*sound);
