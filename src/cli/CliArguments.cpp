@@ -10,7 +10,7 @@ namespace {
 const CommandLineOption kOptions[] = {
     {L"help", 0}, {L"?", 0},    {L"version", 0}, {L"category", 1},
     {L"json", 0}, {L"dry-run", 0}, {L"latest", 0},  {L"text", 1}, {L"all", 0},
-    {L"restart", 0}, {L"until-clean", 0},
+    {L"restart", 0}, {L"until-clean", 0}, {L"explain", 0},
 };
 
 // The rules of the program's own parser: the command and its arguments
@@ -25,7 +25,8 @@ struct CommandInfo {
 };
 
 const CommandInfo kCommands[] = {
-    {L"scan", CliCommand::Scan, 0, {L"category", L"json"}},
+    {L"scan", CliCommand::Scan, 0, {L"category", L"json", L"explain"}},
+    {L"explain", CliCommand::Explain, -1, {L"json"}},
     {L"repair", CliCommand::Repair, 0, {L"category", L"json", L"dry-run", L"until-clean"}},
     {L"backups", CliCommand::Backups, 0, {L"json"}},
     {L"restore", CliCommand::Restore, -1, {L"latest"}},
@@ -229,6 +230,7 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
     request.json = line.Has(L"json");
     request.dryRun = line.Has(L"dry-run");
     request.untilClean = line.Has(L"until-clean");
+    request.explain = line.Has(L"explain");
     request.restart = line.Has(L"restart");
     request.categories = DefaultScanSelection();
     if (line.Has(L"category") && (info.command == CliCommand::Scan || info.command == CliCommand::Repair)) {
@@ -266,6 +268,13 @@ CliRequest ParseCliArguments(std::span<const std::wstring> args)
             Fail(L"The command update sync takes whitelist, tips or nothing (both).");
         request.words = rest;
         break;
+    case CliCommand::Explain:
+        if (rest.empty() || rest.size() > 2)
+            Fail(L"The command explain needs a registry key, and may name one of its values.");
+        request.name = rest[0];
+        request.hasValue = rest.size() == 2;
+        request.text = request.hasValue ? rest[1] : std::wstring();
+        break;
     default:
         break;
     }
@@ -278,8 +287,12 @@ std::wstring CliUsageText()
         L"Usage: KelvaneCmd COMMAND [OPTIONS]\n"
         L"\n"
         L"Commands:\n"
-        L"  scan [--category LIST] [--json]\n"
-        L"      Scans the registry and prints every problem found.\n"
+        L"  scan [--category LIST] [--json | --explain]\n"
+        L"      Scans the registry and prints every problem found; --explain prints under\n"
+        L"      each the facts it was judged on (--json always carries them).\n"
+        L"  explain KEY [VALUE] [--json]\n"
+        L"      Judges one registry entry now, as the scan would, and prints the verdict\n"
+        L"      and its facts (exit 0 sound, 1 problem, 3 failure). \"\" names the default value.\n"
         L"  repair [--category LIST] [--json] [--dry-run] [--until-clean]\n"
         L"      Scans, then repairs every problem found. Everything removed is written\n"
         L"      to a backup first. --dry-run prints what would be removed and changes nothing.\n"

@@ -9,7 +9,7 @@
 enum class CliCommand {
     Help, Version, Scan, Repair, Backups, Restore, IgnoreList, IgnoreAdd, IgnoreRemove, DebugLog,
     DefragAnalyze, DefragCompact, DefragHistory, DefragRestore, Schedule,
-    StartupList, StartupDisable, StartupEnable,
+    StartupList, StartupDisable, StartupEnable, Explain,
     UpdateCheck, UpdateDownload, UpdateSync,
 };
 
@@ -19,6 +19,8 @@ struct CliRequest {
     bool json = false;
     bool dryRun = false;        // repair
     bool untilClean = false;    // repair: repair the follow-up problems too
+    bool explain = false;       // scan: the evidence under each problem
+    bool hasValue = false;      // explain KEY VALUE (name = KEY, text = VALUE)
     bool latest = false;        // restore
     std::wstring name;          // restore NAME, debuglog FILE, ignore remove TEXT, startup ID
     int category = -1;          // ignore add

@@ -28,6 +28,8 @@ int RunDefragCommand(const CliRequest& request, CliIo& io);
 int RunStartupCommand(const CliRequest& request, CliIo& io);
 // update check|download|sync: binds SanquorLight.dll beside the program.
 int RunUpdateCommand(const CliRequest& request, CliIo& io);
+// explain KEY [VALUE]: judges one entry now (0 sound, 1 problem).
+int RunExplainCommand(const CliRequest& request, CliIo& io);
 // brand pack|list|unpack: the arguments after "brand"; needs no engine.
 int RunBrandCommand(std::span<const std::wstring> args, CliIo& io);
 

@@ -38,6 +38,8 @@ int Dispatch(const CliRequest& request, CliIo& io)
     case CliCommand::UpdateDownload:
     case CliCommand::UpdateSync:
         return RunUpdateCommand(request, io);
+    case CliCommand::Explain:
+        return RunExplainCommand(request, io);
     default:
         return kExitUsage;
     }

@@ -145,3 +145,10 @@ CJsonWriter& CJsonWriter::Bool(bool value)
     m_out += value ? "true" : "false";
     return *this;
 }
+
+CJsonWriter& CJsonWriter::Null()
+{
+    BeforeValue();
+    m_out += "null";
+    return *this;
+}

@@ -24,6 +24,7 @@ public:
     CJsonWriter& String(std::wstring_view text);
     CJsonWriter& Number(int64_t value);
     CJsonWriter& Bool(bool value);
+    CJsonWriter& Null();
 
     // Shorthands for a member.
     CJsonWriter& Member(std::string_view name, std::wstring_view text) { return Key(name).String(text); }

@@ -6,6 +6,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliScan.h"
 #include "cli/JsonWriter.h"
+#include "cli/ProblemJson.h"
 #include "logs/ScanLog.h"
 #include "scan/ScanCategoryTable.h"
 #include <shlobj.h>
@@ -45,21 +46,6 @@ void WriteRest(CJsonWriter& json, IOutput& out)
 
 // ---- scan ----
 
-// One problem as scan and repair print it.
-void WriteProblemJson(CJsonWriter& json, const CNewRegProblem& p)
-{
-    json.BeginObject()
-        .Member("number", p.Number())
-        .Member("category", static_cast<int>(p.Category()))
-        .Member("categoryName", CategoryName(p.Category()))
-        .Member("key", p.KeyPath())
-        .Member("value", p.ValueName())
-        .Member("data", p.Data())
-        .Member("code", Hex32(p.Code()))
-        .Member("text", FormatProblemText(p, PTP_MESSAGE | PTP_LOCATION | PTP_MESSAGE_ID))
-        .EndObject();
-}
-
 void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems, IOutput& out)
 {
     CJsonWriter json;
@@ -78,14 +64,18 @@ void WriteScanJson(CCliScan& scan, const std::vector<CNewRegProblem*>& problems,
     json.EndArray().Key("counts").BeginObject();
     for (int category : scan.ScannedCategories())
         json.Member(std::to_string(category), scan.Engine().Scanner(category)->GetProblemCount());
+    size_t evidenceBytes = 0;
+    for (const CNewRegProblem* p : problems)
+        evidenceBytes += p->Evidence() ? p->Evidence()->Bytes() : 0;
     json.EndObject()
         .Member("total", static_cast<int64_t>(problems.size()))
+        .Member("evidenceBytes", static_cast<int64_t>(evidenceBytes))
         .Member("log", LastLogFileName())
         .EndObject();
     WriteRest(json, out);
 }
 
-void WriteProblemText(const CNewRegProblem& p, IOutput& out)
+void WriteProblemText(const CNewRegProblem& p, bool explain, IOutput& out)
 {
     std::string text = ToUtf8(FormatText(L"%06d  %ls\n", p.Number(), CategoryName(p.Category()).c_str()));
     text += "        Key: " + ReadableText(p.KeyPath()) + "\n";
@@ -95,14 +85,16 @@ void WriteProblemText(const CNewRegProblem& p, IOutput& out)
             text += " = " + ReadableText(p.Data());
         text += "\n";
     }
-    text += "        " + ToUtf8(Heading(p)) + "\n\n";
-    out.Write(text);
+    text += "        " + ToUtf8(Heading(p)) + "\n";
+    if (explain && p.Evidence())
+        text += "        Why:\n" + EvidenceText(*p.Evidence(), "          ");
+    out.Write(text + "\n");
 }
 
-void WriteScanText(CCliScan& scan, const std::vector<CNewRegProblem*>& problems, IOutput& out)
+void WriteScanText(CCliScan& scan, const std::vector<CNewRegProblem*>& problems, bool explain, IOutput& out)
 {
     for (const CNewRegProblem* p : problems)
-        WriteProblemText(*p, out);
+        WriteProblemText(*p, explain, out);
     std::vector<std::wstring> counts;
     for (int category : scan.ScannedCategories()) {
         int n = scan.Engine().Scanner(category)->GetProblemCount();
@@ -269,7 +261,7 @@ int RunScanCommand(const CliRequest& request, CliIo& io)
     if (request.json)
         WriteScanJson(scan, problems, io.out);
     else
-        WriteScanText(scan, problems, io.out);
+        WriteScanText(scan, problems, request.explain, io.out);
     return problems.empty() ? kExitSuccess : kExitProblems;
 }
 

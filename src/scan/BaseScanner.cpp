@@ -121,8 +121,10 @@ bool CBaseScanner::AddProblem(std::unique_ptr<CNewRegProblem> problem)
 }
 
 bool CBaseScanner::ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
-                                 std::wstring data, REGPROBLEM_TYPE_NEW code)
+                                 std::wstring data, REGPROBLEM_TYPE_NEW code, ProblemEvidencePtr evidence)
 {
-    return AddProblem(std::make_unique<CNewRegProblem>(std::move(resolver), this, std::move(keyPath),
-                                                       std::move(valueName), std::move(data), m_category, code));
+    auto problem = std::make_unique<CNewRegProblem>(std::move(resolver), this, std::move(keyPath),
+                                                    std::move(valueName), std::move(data), m_category, code);
+    problem->SetEvidence(std::move(evidence));
+    return AddProblem(std::move(problem));
 }

@@ -39,7 +39,7 @@ public:
     bool AddProblem(std::unique_ptr<CNewRegProblem> problem);
     // Makes the problem of this scanner's category and adds it.
     bool ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
-                       std::wstring data, REGPROBLEM_TYPE_NEW code = 0);
+                       std::wstring data, REGPROBLEM_TYPE_NEW code = 0, ProblemEvidencePtr evidence = nullptr);
 
     REGPROBLEM_TYPE Category() const noexcept { return m_category; }
     CLogBatch* LogBatch() const noexcept { return m_batch.get(); }

@@ -1,5 +1,6 @@
 #pragma once
 // One reported problem: where it is, what is wrong, what repair will do.
+#include "scan/ProblemEvidence.h"
 #include "scan/RegProblemType.h"
 #include "scan/Resolver.h"
 #include "base/ResultPair.h"
@@ -44,6 +45,10 @@ public:
     int Number() const noexcept { return m_number; }
     void SetNumber(int number) noexcept { m_number = number; }
 
+    // Why it was reported; null when the scanner gave none.
+    const CProblemEvidence* Evidence() const noexcept { return m_evidence.get(); }
+    void SetEvidence(ProblemEvidencePtr evidence) noexcept { m_evidence = std::move(evidence); }
+
 private:
     std::unique_ptr<IResolver> m_resolver;
     IScanner* m_scanner;
@@ -55,6 +60,7 @@ private:
     ResultPair m_result{0xFFFFFFFF, ERRKIND_NONE};
     REGPROBLEM_TYPE_NEW m_code;
     int m_number = 0;
+    ProblemEvidencePtr m_evidence;
 };
 
 // Parts of a problem text.

@@ -1,6 +1,7 @@
 #include "scanners/BaseRegScannerFileOnRegValPath.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 
 void CBaseRegScannerFileOnRegValPath::SetValueIterator(CRegStringIterator* values)
 {
@@ -14,5 +15,5 @@ void CBaseRegScannerFileOnRegValPath::PerformTest()
     if (IsValidFilePath(text))
         return;
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                  m_values->GetName(), text);
+                  m_values->GetName(), text, 0, PathEvidence(text));
 }

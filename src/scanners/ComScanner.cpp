@@ -1,4 +1,5 @@
 #include "scanners/ComScanner.h"
+#include "scanners/RegStructTrace.h"
 
 CBaseComScanner::CBaseComScanner(LogBatchPtr batch, REGPROBLEM_TYPE category, const CWhiteListSifter& whitelist,
                                  CRegStructValidators& validators)
@@ -33,6 +34,20 @@ void CBaseComScanner::ValidateRegistration(CSingleKeyIterator& key, std::wstring
         m_references->BeginRegistration(Category(), path);
     RegProblemList problems;
     Validate(key, problems);
+    if (!problems.empty())
+        AddComEvidence(problems);
     for (auto& problem : problems)
         AddProblem(std::move(problem));
+}
+
+// Only a registration with problems is walked again, with a trace, and each
+// problem gets the chain that leads to it.
+void CBaseComScanner::AddComEvidence(RegProblemList& problems)
+{
+    CRegStructTraceScope scope;
+    CSingleKeyIterator key(*m_keys, m_testing);
+    RegProblemList again;
+    Validate(key, again);
+    for (auto& problem : problems)
+        problem->SetEvidence(ComEvidence(scope.Trace(), *problem));
 }

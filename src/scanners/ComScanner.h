@@ -30,6 +30,7 @@ protected:
     const LogBatchPtr& TestingBatchRef() const noexcept { return m_testing; }
     // Validates one registration (noting its references) and adds its problems.
     void ValidateRegistration(CSingleKeyIterator& key, std::wstring_view path);
+    void AddComEvidence(RegProblemList& problems);
     // A batch for one link of the chain, below the scanner's.
     LogBatchPtr LinkBatch(std::wstring_view name) const { return CreateLogBatch(LogBatch(), name); }
 

@@ -28,7 +28,7 @@ bool CFilePathEvaluator::Evaluate(std::wstring_view text, TokenTreePtr* keep) co
 // Every position read as part of a drive starts candidates there.
 void CFilePathEvaluator::AnalyzeCandidates(CTokenRoot& root) const
 {
-    CPathProbe probe(m_fs);
+    CPathProbe probe(m_fs, m_observe);
     auto& entries = root.Entries();
     CTokenPos pos = CTokenPos::Enter(&root, 0);
     while (pos.IsValid()) {

@@ -27,6 +27,9 @@ struct CPathVerdict {
 class CFilePathEvaluator {
 public:
     explicit CFilePathEvaluator(IPathFileSystem& fs = Win32PathFileSystem()) noexcept : m_fs(fs) {}
+    // observe: every question the evaluation asks is written down there
+    // (for a problem's evidence).
+    CFilePathEvaluator(IPathFileSystem& fs, PathObservations* observe) noexcept : m_fs(fs), m_observe(observe) {}
 
     // True when the text names a missing path. With keep, the caller receives
     // the token tree with its entries and frees it (TokenTreePtr does so
@@ -42,6 +45,7 @@ private:
     static void Decide(CTokenRoot& root);
 
     IPathFileSystem& m_fs;
+    PathObservations* m_observe = nullptr;
 };
 
 // False exactly when the text names a missing file or folder; what every

@@ -145,9 +145,23 @@ CPathAnswers* CPathAnswerScope::Current() noexcept
     return t_sharedAnswers;
 }
 
-CPathProbe::CPathProbe(IPathFileSystem& fs)
-    : m_fs(fs), m_answers(CPathAnswerScope::Current() ? *CPathAnswerScope::Current() : m_own)
+CPathProbe::CPathProbe(IPathFileSystem& fs, PathObservations* observe)
+    : m_fs(fs), m_observe(observe), m_answers(CPathAnswerScope::Current() ? *CPathAnswerScope::Current() : m_own)
 {
+}
+
+void CPathProbe::Observe(CPathObservation::Question question, int answer, const std::wstring& path,
+                         std::wstring detail)
+{
+    m_observe->push_back(CPathObservation{question, answer, path, std::move(detail)});
+}
+
+UINT CPathProbe::DriveType(const wchar_t* root)
+{
+    UINT type = m_answers.DriveType(m_fs, root);
+    if (m_observe)
+        Observe(CPathObservation::Drive, static_cast<int>(type), root);
+    return type;
 }
 
 bool CPathProbe::Exists(const std::wstring& path)
@@ -155,6 +169,8 @@ bool CPathProbe::Exists(const std::wstring& path)
     CPathAnswers::Known& known = m_answers.Of(path);
     if (known.exists < 0)
         known.exists = m_fs.PathExists(path.c_str()) ? 1 : 0;
+    if (m_observe)
+        Observe(CPathObservation::Exists, known.exists, path);
     return known.exists != 0;
 }
 
@@ -170,7 +186,10 @@ bool CPathProbe::IsDirectory(const std::wstring& path)
         known.attributes = m_fs.Attributes(path.c_str());
         known.haveAttributes = true;
     }
-    return known.attributes != INVALID_FILE_ATTRIBUTES && (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool folder = known.attributes != INVALID_FILE_ATTRIBUTES && (known.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (m_observe)
+        Observe(CPathObservation::Directory, folder ? 1 : 0, path);
+    return folder;
 }
 
 bool CPathProbe::LongPathName(const std::wstring& path, std::wstring& longName)
@@ -180,6 +199,8 @@ bool CPathProbe::LongPathName(const std::wstring& path, std::wstring& longName)
     if (n == 0 || n >= MAX_PATH)
         return false;
     longName.assign(buffer, n);
+    if (m_observe)
+        Observe(CPathObservation::LongName, 1, path, longName);
     return true;
 }
 
@@ -235,6 +256,14 @@ bool CPathProbe::KnownToMatch(const std::wstring& path) const
 
 CPathProbe::Prefix CPathProbe::MatchPrefix(const std::wstring& path)
 {
+    Prefix answer = AskPrefix(path);
+    if (m_observe)
+        Observe(CPathObservation::Prefix, static_cast<int>(answer), path);
+    return answer;
+}
+
+CPathProbe::Prefix CPathProbe::AskPrefix(const std::wstring& path)
+{
     if (KnownToMatch(path))
         return Prefix::Found;
     CPathAnswers::Known& known = m_answers.Of(path);
@@ -251,6 +280,8 @@ bool CPathProbe::HasExecutable(const std::wstring& path, const std::vector<std::
     CPathAnswers::Known& known = m_answers.Of(path);
     if (known.executable < 0)
         known.executable = ListExecutable(path, extensions) ? 1 : 0;
+    if (m_observe)
+        Observe(CPathObservation::Executable, known.executable, path);
     return known.executable != 0;
 }
 

@@ -137,6 +137,17 @@ private:
     CPathAnswers* m_outer;
 };
 
+// One question an evaluation asked and its answer, kept only when a problem's
+// evidence is gathered.
+struct CPathObservation {
+    enum Question : uint8_t { Drive, Exists, Directory, LongName, Prefix, Executable };
+    Question question;
+    int answer; // drive type; 0/1; CPathProbe::Prefix
+    std::wstring path;
+    std::wstring detail; // the long name
+};
+using PathObservations = std::vector<CPathObservation>;
+
 // The questions the analyzers ask about paths during one evaluation. Every
 // answer is remembered, so a path that several analyzers or several identical
 // candidates look at costs one call of each kind; inside a CPathAnswerScope
@@ -145,9 +156,10 @@ class CPathProbe {
 public:
     enum class Prefix { Found, Nothing, Unknown };
 
-    explicit CPathProbe(IPathFileSystem& fs);
+    // observe: where the questions and answers are written down, or null.
+    explicit CPathProbe(IPathFileSystem& fs, PathObservations* observe = nullptr);
 
-    UINT DriveType(const wchar_t* root) { return m_answers.DriveType(m_fs, root); }
+    UINT DriveType(const wchar_t* root);
     bool Exists(const std::wstring& path);
     // Records what a successful long-name lookup proved: the path exists.
     void NoteExists(const std::wstring& path);
@@ -162,10 +174,14 @@ public:
     bool HasExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions);
 
 private:
+    Prefix AskPrefix(const std::wstring& path);
     bool ListExecutable(const std::wstring& path, const std::vector<std::wstring>& extensions);
     bool KnownToMatch(const std::wstring& path) const;
+    void Observe(CPathObservation::Question question, int answer, const std::wstring& path,
+                 std::wstring detail = {});
 
     IPathFileSystem& m_fs;
+    PathObservations* m_observe;
     CPathAnswers m_own;
     CPathAnswers& m_answers;
 };

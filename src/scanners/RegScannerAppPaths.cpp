@@ -4,6 +4,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 
 namespace {
@@ -37,5 +38,5 @@ void CRegScannerAppPaths::PerformTest()
     if (IsValidFilePath(text))
         return;
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  std::wstring(), text, kCode);
+                  std::wstring(), text, kCode, PathEvidence(text));
 }

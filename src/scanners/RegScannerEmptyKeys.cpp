@@ -3,6 +3,8 @@
 #include "registry/RegKeyIterator.h"
 #include "registry/RegKeyRoot.h"
 #include "scan/Resolvers.h"
+#include "registry/NtRegPath.h"
+#include "registry/NtRegValue.h"
 #include "scanners/ScannerChains.h"
 
 namespace {
@@ -93,5 +95,60 @@ void CRegScannerEmptyKeys::OnStartScan()
 void CRegScannerEmptyKeys::PerformTest()
 {
     for (const std::wstring& path : m_keys->CurrentProblems())
-        ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), path, std::wstring(), std::wstring(), kCode);
+        ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), path, std::wstring(), std::wstring(), kCode,
+                      EmptyKeyEvidence(path));
+}
+
+namespace {
+
+struct SubtreeCount {
+    unsigned keys = 0;
+    unsigned withValues = 0;
+    bool cut = false;
+};
+
+void CountSubtree(const CNtRegKey& key, unsigned limit, SubtreeCount& count)
+{
+    std::wstring name;
+    for (ULONG index = 0; key.EnumSubKeyName(index, name) == STATUS_SUCCESS; ++index) {
+        if (count.keys >= limit) {
+            count.cut = true;
+            return;
+        }
+        ++count.keys;
+        CNtRegKey sub;
+        if (sub.OpenSubKey(key.Handle(), name, KEY_READ) != STATUS_SUCCESS)
+            continue;
+        ULONG subKeys = 0, values = 0;
+        if (sub.QueryInfo(&subKeys, &values, nullptr, nullptr) == STATUS_SUCCESS && values > 0)
+            ++count.withValues;
+        CountSubtree(sub, limit, count);
+    }
+}
+
+} // namespace
+
+ProblemEvidencePtr EmptyKeyEvidence(const std::wstring& path, unsigned limit)
+{
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::EmptyKey;
+    evidence->judged = path;
+    CNtRegKey key;
+    ULONG subKeys = 0, values = 0;
+    if (!KeyExists(path, &key) || key.QueryInfo(&subKeys, &values, nullptr, nullptr) != STATUS_SUCCESS) {
+        evidence->Add(EvidenceRole::Check, EvidenceAnswer::KeyAbsent, path);
+        return evidence;
+    }
+    SubtreeCount count;
+    CountSubtree(key, limit, count);
+    const bool empty = values == 0 && count.withValues == 0 && !count.cut;
+    evidence->Add(EvidenceRole::Check, values == 0 ? EvidenceAnswer::Empty : EvidenceAnswer::Exists, path,
+                  FormatText(L"%lu values, %lu subkeys", values, subKeys)).decisive = values == 0;
+    if (subKeys > 0)
+        evidence->Add(EvidenceRole::Check, count.withValues == 0 ? EvidenceAnswer::Empty : EvidenceAnswer::Exists,
+                      path + L"\\*",
+                      FormatText(L"%u keys below it, %u of them holding values", count.keys, count.withValues));
+    evidence->limited = count.cut;
+    evidence->rule = empty ? EvidenceRule::EmptyKey : EvidenceRule::None;
+    return evidence;
 }

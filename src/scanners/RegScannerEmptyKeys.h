@@ -50,3 +50,8 @@ private:
     LogBatchPtr m_testing;
     Iterator* m_keys = nullptr;
 };
+
+// The evidence of an empty key, read again now: what the key holds and how
+// many keys its subtree has, none of them holding a value. At most limit
+// keys are counted (the evidence says when the count was cut).
+ProblemEvidencePtr EmptyKeyEvidence(const std::wstring& path, unsigned limit = 10000);

@@ -66,13 +66,26 @@ void CRegScannerFonts::OnStartScan()
     SetTestIterator(values.release());
 }
 
-bool CRegScannerFonts::FontExists(const std::wstring& data) const
+namespace {
+
+bool LookedIn(const wchar_t* path, CProblemEvidence* evidence)
+{
+    bool exists = ::PathFileExistsW(path) != FALSE;
+    if (evidence)
+        evidence->Add(EvidenceRole::Candidate, exists ? EvidenceAnswer::Exists : EvidenceAnswer::NoSuchPath, path)
+            .decisive = !exists;
+    return exists;
+}
+
+} // namespace
+
+bool CRegScannerFonts::FontExists(const std::wstring& data, CProblemEvidence* evidence) const
 {
     // A file named with a drive, or with the native "\??\" prefix (as Wine
     // registers the host's fonts), is looked up there only; a network path
     // that does not answer proves nothing.
     if (!data.empty() && (data.find(L':') != std::wstring::npos || data.starts_with(L"\\??\\")))
-        return ::PathFileExistsW(data.c_str()) != FALSE;
+        return LookedIn(data.c_str(), evidence);
     if (data.starts_with(L"\\\\"))
         return true;
     // Missing only when at least one folder was looked in: a path too long
@@ -85,11 +98,22 @@ bool CRegScannerFonts::FontExists(const std::wstring& data) const
         folder.copy(path, folder.size());
         if (!::PathAppendW(path, data.c_str()))
             continue;
-        if (::PathFileExistsW(path))
+        if (LookedIn(path, evidence))
             return true;
         judged = true;
     }
     return !judged;
+}
+
+ProblemEvidencePtr CRegScannerFonts::Explain(const std::wstring& data, bool& missing)
+{
+    CollectFontFolders();
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::Font;
+    evidence->judged = data;
+    missing = !FontExists(data, evidence.get());
+    evidence->rule = missing ? EvidenceRule::FontMissing : EvidenceRule::None;
+    return evidence;
 }
 
 void CRegScannerFonts::PerformTest()
@@ -97,6 +121,11 @@ void CRegScannerFonts::PerformTest()
     const std::wstring& data = m_values->GetText();
     if (FontExists(data))
         return;
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::Font;
+    evidence->judged = data;
+    evidence->rule = EvidenceRule::FontMissing;
+    FontExists(data, evidence.get());
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                  m_values->GetName(), data, kCode);
+                  m_values->GetName(), data, kCode, std::move(evidence));
 }

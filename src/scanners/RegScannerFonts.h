@@ -10,10 +10,14 @@ public:
     CRegScannerFonts(LogBatchPtr batch, const CWhiteListSifter& whitelist);
     void OnStartScan() override;
     void PerformTest() override;
+    // Judges one font entry's data now, as the scan would: the places looked
+    // in and what was found; missing tells the verdict.
+    ProblemEvidencePtr Explain(const std::wstring& data, bool& missing);
 
 private:
     void CollectFontFolders();
-    bool FontExists(const std::wstring& data) const;
+    // With evidence, every place looked in is written down.
+    bool FontExists(const std::wstring& data, CProblemEvidence* evidence = nullptr) const;
 
     std::set<std::wstring> m_folders;
     CRegStringIterator* m_values = nullptr;

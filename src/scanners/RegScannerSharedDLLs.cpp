@@ -3,6 +3,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 
 namespace {
@@ -34,5 +35,5 @@ void CRegScannerSharedDLLs::PerformTest()
     if (IsValidFilePath(dll))
         return;
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_names->GetKeyLink()), dll,
-                  std::wstring(), kCode);
+                  std::wstring(), kCode, PathEvidence(dll));
 }

@@ -2,6 +2,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 #include <cwchar>
 
@@ -36,10 +37,11 @@ void CRegScannerSharedFolders::PerformTest()
     for (const std::wstring& entry : m_values->GetStrings()) {
         if (entry.size() < kPathEntryLength || _wcsnicmp(entry.c_str(), kPathEntry, kPathEntryLength) != 0)
             continue;
-        if (IsValidFilePath(std::wstring_view(entry).substr(kPathEntryLength)))
+        std::wstring_view folder = std::wstring_view(entry).substr(kPathEntryLength);
+        if (IsValidFilePath(folder))
             return;
         ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                      m_values->GetName(), entry, kCode);
+                      m_values->GetName(), entry, kCode, PathEvidence(folder));
         return;
     }
 }

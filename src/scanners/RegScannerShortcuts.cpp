@@ -50,7 +50,27 @@ bool Exists(const std::wstring& path)
     return !path.empty() && ::PathFileExistsW(path.c_str());
 }
 
+// Looks the target up, writing down where it came from and what was found.
+bool Exists(const std::wstring& path, const wchar_t* source, CProblemEvidence* evidence)
+{
+    bool exists = Exists(path);
+    if (evidence)
+        evidence->Add(EvidenceRole::Candidate, exists ? EvidenceAnswer::Exists : EvidenceAnswer::NoSuchPath, path,
+                      source).decisive = !exists;
+    return exists;
+}
+
 } // namespace
+
+ProblemEvidencePtr ShortcutEvidence(const std::wstring& file, const CShellLinkInfo& link)
+{
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::Shortcut;
+    evidence->judged = file;
+    evidence->rule = EvidenceRule::ShortcutTargetMissing;
+    CRegScannerShortcuts::IsDeadLink(link, evidence.get());
+    return evidence;
+}
 
 int CRegScannerShortcuts::CLinkController::Match(std::wstring_view name, TRefPtr<IIteratorCtrl>& child)
 {
@@ -82,7 +102,7 @@ void CRegScannerShortcuts::OnStartScan()
     SetTestIterator(files.release());
 }
 
-bool CRegScannerShortcuts::IsDeadLink(const CShellLinkInfo& link)
+bool CRegScannerShortcuts::IsDeadLink(const CShellLinkInfo& link, CProblemEvidence* evidence)
 {
     const std::wstring& target = link.Target();
     if (target.empty())
@@ -90,14 +110,21 @@ bool CRegScannerShortcuts::IsDeadLink(const CShellLinkInfo& link)
     // A network target that does not answer is no proof that it is gone.
     if (::PathIsUNCW(target.c_str()))
         return false;
-    if (link.driveType != DRIVE_FIXED && link.driveType != DRIVE_UNKNOWN && !VolumePresent(link.driveSerialNumber))
-        return false; // absent media
-    if (Exists(link.idListPath))
+    if (link.driveType != DRIVE_FIXED && link.driveType != DRIVE_UNKNOWN) {
+        if (!VolumePresent(link.driveSerialNumber))
+            return false; // absent media
+        if (evidence)
+            evidence->Add(EvidenceRole::Check, EvidenceAnswer::Exists,
+                          FormatText(L"volume %08lX", static_cast<unsigned long>(link.driveSerialNumber)),
+                          L"the link's volume is present");
+    }
+    if (Exists(link.idListPath, L"item list", evidence))
         return false;
-    if (!EqualsNoCase(link.linkInfoPath, link.idListPath) && Exists(link.linkInfoPath))
+    if (!EqualsNoCase(link.linkInfoPath, link.idListPath) && Exists(link.linkInfoPath, L"link information", evidence))
         return false;
     if (!EqualsNoCase(link.environmentTarget, link.idListPath) &&
-        !EqualsNoCase(link.environmentTarget, link.linkInfoPath) && Exists(link.environmentTarget))
+        !EqualsNoCase(link.environmentTarget, link.linkInfoPath) &&
+        Exists(link.environmentTarget, L"environment block", evidence))
         return false;
     return true;
 }
@@ -115,6 +142,7 @@ void CRegScannerShortcuts::PerformTest()
     CShellLinkInfo link;
     ReadShellLink(stream.get(), link);
     if (IsDeadLink(link))
-        ReportProblem(std::make_unique<CDeleteFileResolver>(), file, std::wstring(), link.Target(), kCode);
+        ReportProblem(std::make_unique<CDeleteFileResolver>(), file, std::wstring(), link.Target(), kCode,
+                      ShortcutEvidence(file, link));
     LogInfo(LogBatch(), L"finished test...");
 }

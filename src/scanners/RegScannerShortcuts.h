@@ -26,8 +26,14 @@ public:
 
     // The verdict on a link already read: true when it points at something
     // that is gone and may be judged (not absent media, not the network).
-    static bool IsDeadLink(const CShellLinkInfo& link);
+    // With evidence, every target read from the link and its state are
+    // written down.
+    static bool IsDeadLink(const CShellLinkInfo& link, CProblemEvidence* evidence = nullptr);
 
 private:
     CDirIterator* m_files = nullptr;
 };
+
+// The evidence of a dead shortcut: the link file, each target read from it
+// and whether it exists.
+ProblemEvidencePtr ShortcutEvidence(const std::wstring& file, const CShellLinkInfo& link);

@@ -3,6 +3,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 
 namespace {
@@ -35,5 +36,5 @@ void CRegScannerSoundAppEvents::PerformTest()
     if (IsValidFilePath(sound))
         return;
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  std::wstring(), sound, kCode);
+                  std::wstring(), sound, kCode, PathEvidence(sound));
 }

@@ -5,6 +5,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -71,8 +72,15 @@ void CRegScannerStartups::CRunKeyScanner::PerformTest()
     const std::wstring& command = m_values->GetText();
     if (IsValidFilePath(command))
         return;
-    ReportProblem(CreateResolver(), ProblemKeyPath(*m_values->GetKeyLink()), m_values->GetName(), command,
-                  kCommandCode);
+    std::wstring keyPath = ProblemKeyPath(*m_values->GetKeyLink());
+    ProblemEvidencePtr evidence = MakeEvidence(keyPath, command);
+    ReportProblem(CreateResolver(), std::move(keyPath), m_values->GetName(), command, kCommandCode,
+                  std::move(evidence));
+}
+
+ProblemEvidencePtr CRegScannerStartups::CRunKeyScanner::MakeEvidence(const std::wstring&, const std::wstring& command)
+{
+    return PathEvidence(command);
 }
 
 // Items disabled by the system configuration tool.
@@ -104,6 +112,18 @@ void CRegScannerStartups::CMSConfigDisabledScanner::OnStartScan()
 std::unique_ptr<IResolver> CRegScannerStartups::CMSConfigDisabledScanner::CreateResolver()
 {
     return std::make_unique<CDeleteKeyResolver>(m_testing);
+}
+
+// The record, then the judgement of its command one level below it.
+ProblemEvidencePtr CRegScannerStartups::CMSConfigDisabledScanner::MakeEvidence(const std::wstring& keyPath,
+                                                                             const std::wstring& command)
+{
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::MsConfig;
+    evidence->judged = command;
+    evidence->Add(EvidenceRole::Link, EvidenceAnswer::Reference, keyPath + L"|command", command);
+    evidence->rule = AddPathFacts(*evidence, command, 1) ? EvidenceRule::PathMissing : EvidenceRule::PathSound;
+    return evidence;
 }
 
 // Start menu orderings.
@@ -155,19 +175,40 @@ void CRegScannerStartups::CStartMenuOrderScan::PerformTest()
     // Reported only when at least one folder was looked in and none has the
     // item: a path too long to build is no evidence that it is gone.
     bool judged = false;
+    if (MenuItemExists(relative, judged, nullptr) || !judged)
+        return;
+    auto evidence = std::make_unique<CProblemEvidence>();
+    evidence->kind = EvidenceKind::MenuOrder;
+    evidence->judged = relative;
+    evidence->rule = EvidenceRule::MenuFolderMissing;
+    MenuItemExists(relative, judged, evidence.get());
+    ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_keys), std::wstring(),
+                  std::wstring(), kMenuOrderCode, std::move(evidence));
+}
+
+bool CRegScannerStartups::CStartMenuOrderScan::MenuItemExists(const std::wstring& relative, bool& judged,
+                                                              CProblemEvidence* evidence) const
+{
+    judged = false;
     for (const std::wstring& folder : m_folders) {
         wchar_t path[MAX_PATH] = {};
-        if (folder.size() >= MAX_PATH)
+        if (folder.size() >= MAX_PATH || (folder.copy(path, folder.size()), !::PathAppendW(path, relative.c_str()))) {
+            if (evidence) {
+                evidence->Add(EvidenceRole::Candidate, EvidenceAnswer::NotJudged, folder + relative,
+                              L"longer than a path may be");
+                evidence->limited = true;
+            }
             continue;
-        folder.copy(path, folder.size());
-        if (!::PathAppendW(path, relative.c_str()))
-            continue;
-        if (IsValidFilePath(path))
-            return;
+        }
         judged = true;
+        if (!evidence) {
+            if (IsValidFilePath(path))
+                return true;
+            continue;
+        }
+        evidence->Add(EvidenceRole::Candidate, EvidenceAnswer::Reference, folder, path);
+        if (!AddPathFacts(*evidence, path, 1))
+            return true;
     }
-    if (!judged)
-        return;
-    ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_keys), std::wstring(),
-                  std::wstring(), kMenuOrderCode);
+    return false;
 }

@@ -23,6 +23,8 @@ public:
     protected:
         // What repairs a dead command.
         virtual std::unique_ptr<IResolver> CreateResolver();
+        // Why a dead command was reported.
+        virtual ProblemEvidencePtr MakeEvidence(const std::wstring& keyPath, const std::wstring& command);
         void SetValues(CRegStringIterator* values);
 
     private:
@@ -40,6 +42,7 @@ public:
 
     protected:
         std::unique_ptr<IResolver> CreateResolver() override;
+        ProblemEvidencePtr MakeEvidence(const std::wstring& keyPath, const std::wstring& command) override;
 
     private:
         LogBatchPtr m_testing;
@@ -55,6 +58,11 @@ public:
 
     private:
         void CollectMenuFolders();
+        // Whether the menu item (its path below the Programs folder) exists
+        // in one of the menu folders; with evidence, every place looked in is
+        // written down. False also when no folder could be looked in (judged
+        // then says so).
+        bool MenuItemExists(const std::wstring& relative, bool& judged, CProblemEvidence* evidence) const;
 
         std::set<std::wstring> m_folders;
         LogBatchPtr m_testing;

@@ -5,6 +5,7 @@
 #include "registry/RegKeyStaticIterator.h"
 #include "scan/Resolvers.h"
 #include "scanners/FilePathEvaluator.h"
+#include "scanners/PathEvidence.h"
 #include "scanners/ScannerChains.h"
 
 namespace {
@@ -39,6 +40,7 @@ void CRegScannerUninstall::PerformTest()
             return;
     if (IsValidFilePath(command))
         return;
+    ProblemEvidencePtr evidence = PathEvidence(command);
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  L"UninstallString", std::move(command), kCode);
+                  L"UninstallString", std::move(command), kCode, std::move(evidence));
 }

@@ -4,6 +4,25 @@
 
 namespace {
 
+// Hands an entry to the check; a trace gets one step per entry.
+void Check(ForEachValueOrKeyCB& callback, const RegStructItem& item)
+{
+    CRegStructTrace* trace = CRegStructTrace::Current();
+    if (!trace) {
+        callback.CheckItem(item);
+        return;
+    }
+    const CRegStructTraceEvent* structure = trace->OpenOf(CRegStructTraceEvent::Structure);
+    CTraceStep step(CRegStructTraceEvent::Item, structure ? structure->key : std::wstring(), item.name, item.isKey);
+    callback.CheckItem(item);
+}
+
+void Outcome(EvidenceAnswer answer, const std::wstring* text = nullptr)
+{
+    if (CRegStructTrace* trace = CRegStructTrace::Current())
+        trace->ItemOutcome(answer, text);
+}
+
 RegStructItem MakeItem(std::wstring_view name, bool isKey, const CNtRegValue* value)
 {
     RegStructItem item;
@@ -20,7 +39,7 @@ bool ForEachValue(const CNtRegKey& key, ForEachValueOrKeyCB& callback, CLogBatch
     CNtRegValue value;
     NTSTATUS status = key.QueryValue(L"", value);
     if (status == STATUS_SUCCESS)
-        callback.CheckItem(MakeItem(L"", false, &value));
+        Check(callback, MakeItem(L"", false, &value));
     else if (status != STATUS_OBJECT_NAME_NOT_FOUND)
         callback.ItemReadFailed(MakeItem(L"", false, nullptr), status);
 
@@ -35,7 +54,7 @@ bool ForEachValue(const CNtRegKey& key, ForEachValueOrKeyCB& callback, CLogBatch
         }
         std::wstring_view name = value.GetName();
         if (!name.empty())
-            callback.CheckItem(MakeItem(name, false, &value));
+            Check(callback, MakeItem(name, false, &value));
     }
 }
 
@@ -51,7 +70,7 @@ bool ForEachSubKey(const CNtRegKey& key, ForEachValueOrKeyCB& callback, CLogBatc
             callback.IterationFailed(status);
             return false;
         }
-        callback.CheckItem(MakeItem(name, true, nullptr));
+        Check(callback, MakeItem(name, true, nullptr));
     }
 }
 
@@ -80,6 +99,7 @@ void BaseIterationCB::ItemReadFailed(const RegStructItem& item, NTSTATUS status)
     ++m_seen;
     m_failed = true;
     m_status = RSS_UNRECOGNISED_VALID;
+    Outcome(EvidenceAnswer::KeyUnreadable);
     std::wstring where = item.isKey ? ItemPath(item) : m_frame.path + L"|" + item.name;
     LogFailure(m_frame.batch,
                FormatText(L"Error reading %ls (%ls)", where.c_str(), Hex32(static_cast<unsigned long>(status)).c_str()));
@@ -92,12 +112,14 @@ void BaseIterationCB::Known()
 
 void BaseIterationCB::Unrecognised()
 {
+    Outcome(EvidenceAnswer::NotRecognised);
     ++m_seen;
     m_status |= RSS_UNRECOGNISED;
 }
 
 void BaseIterationCB::PassedOver()
 {
+    Outcome(EvidenceAnswer::NotJudged);
     ++m_seen;
 }
 
@@ -109,6 +131,7 @@ void BaseIterationCB::Passed()
 
 void BaseIterationCB::Failed(const RegStructItem& item, const std::wstring& text, REGPROBLEM_TYPE_NEW code)
 {
+    Outcome(EvidenceAnswer::Bad, &text);
     ++m_seen;
     ++m_tested;
     ++m_bad;
@@ -125,6 +148,7 @@ void BaseIterationCB::Failed(const RegStructItem& item, const std::wstring& text
 
 void BaseIterationCB::Rejected()
 {
+    Outcome(EvidenceAnswer::Bad);
     ++m_seen;
     ++m_tested;
     ++m_bad;

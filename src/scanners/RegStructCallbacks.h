@@ -7,6 +7,7 @@
 #include "registry/NtRegKey.h"
 #include "registry/NtRegValue.h"
 #include "scanners/RegStructStatus.h"
+#include "scanners/RegStructTrace.h"
 #include <string>
 #include <utility>
 
@@ -85,6 +86,7 @@ public:
     bool OpenItemKey(const RegStructItem& item, CNtRegKey& key);
 
     const CNtRegKey& Key() const noexcept { return m_frame.key; }
+    int Seen() const noexcept { return m_seen; }
     const std::wstring& Path() const noexcept { return m_frame.path; }
     std::wstring ItemPath(const RegStructItem& item) const { return m_frame.path + L"\\" + item.name; }
     REGPROBLEM_TYPE_NEW BaseCode() const noexcept { return m_frame.baseCode; }
@@ -139,7 +141,10 @@ ERegStructStatus WalkStructure(RegStructFrame frame, Check check)
 {
     CLogBatch* batch = frame.batch;
     const CNtRegKey& key = frame.key;
+    CTraceStep step(CRegStructTraceEvent::Structure, frame.path);
     Callback<Check> callback(std::move(frame), std::move(check));
     ForEachValueOrKey(key, callback, batch);
-    return callback.EndIteration();
+    const ERegStructStatus status = callback.EndIteration();
+    step.Answer(TraceAnswer(status, callback.Seen() > 0));
+    return status;
 }

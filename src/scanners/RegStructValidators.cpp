@@ -4,6 +4,7 @@
 #include "registry/RegRoots.h"
 #include "scan/BaseScanner.h"
 #include "scan/RegProblemType.h"
+#include "scanners/RegStructTrace.h"
 
 // Counts one reference walk for the depth and work limits while it runs.
 class CRegStructValidators::CReferenceWalk {
@@ -165,8 +166,13 @@ ERegStructStatus CRegStructValidators::p_InspectInterface(CRegChainSet& chain, s
     // Base interfaces carry the interface chain along: an interface met
     // again on its own chain of bases is a cycle, which is invalid.
     std::wstring upper = ToUpper(interfaceId);
-    if (chain.Contains(upper))
+    if (chain.Contains(upper)) {
+        if (CRegStructTrace::Current()) {
+            CTraceStep step(CRegStructTraceEvent::Reference, L"HKEY_CLASSES_ROOT\\Interface\\" + upper);
+            step.Answer(EvidenceAnswer::OnChain);
+        }
         return ChainHit(RSS_INVALID);
+    }
     CChainEntry entry(chain, upper);
     return Resolve(RefKind::Interface, interfaceId, batch,
                    [&chain, batch](CRegStructValidators& self, const RegKeyAt& key) {
@@ -185,7 +191,13 @@ ERegStructStatus CRegStructValidators::InspectTypeLib(std::wstring_view typeLibI
 
 bool CRegStructValidators::IsWhitelisted(std::wstring_view text, std::wstring_view tag)
 {
-    return m_sifter.SiftTagged(text, tag);
+    if (!m_sifter.SiftTagged(text, tag))
+        return false;
+    if (CRegStructTrace::Current()) {
+        CTraceStep step(CRegStructTraceEvent::Reference, std::wstring(tag) + L":" + std::wstring(text));
+        step.Answer(EvidenceAnswer::Whitelisted);
+    }
+    return true;
 }
 
 const std::vector<CRegStructValidators::ClassesRoot>& CRegStructValidators::ClassesRoots()
@@ -235,16 +247,25 @@ ERegStructStatus CRegStructValidators::Resolve(RefKind kind, std::wstring_view t
     std::wstring known = RegistrationKey(static_cast<RegistrationKind>(kind), text);
     if (m_depth == 0 && m_references)
         m_references->Note(known); // made by the registration under test itself
-    if (auto it = m_verdicts.find(known); it != m_verdicts.end())
+    // A trace walks every reference again, to see why it was judged so.
+    const bool tracing = CRegStructTrace::Current() != nullptr;
+    CTraceStep step;
+    if (tracing)
+        step.Start(CRegStructTraceEvent::Reference, L"HKEY_CLASSES_ROOT\\" + ReferencePlaces(kind).front() + std::wstring(text));
+    if (auto it = m_verdicts.find(known); it != m_verdicts.end() && !tracing) {
+        step.Answer(TraceAnswer(it->second));
         return it->second;
+    }
     if (m_depth == 0)
         m_walks = 0; // a reference made by the registration under test
     if (m_depth >= kMaxReferenceDepth || m_walks >= kMaxReferenceWalks) {
         LogInfo(batch, L"reference not followed (limit reached): " + std::wstring(text));
+        step.Answer(EvidenceAnswer::LimitCut);
         return ChainHit(RSS_VALID);
     }
     const unsigned hitsBefore = m_chainHits;
     const ERegStructStatus result = WalkReference(kind, text, batch, walk, context);
+    step.Answer(TraceAnswer(result));
     if (m_chainHits == hitsBefore) {
         if (m_verdicts.size() >= kMaxKnownVerdicts)
             m_verdicts.clear();

@@ -18,7 +18,7 @@ bool ServerExecutableValid(const CNtRegKey& key)
 {
     std::wstring text;
     return key.GetString(L"ServerExecutable", text, false) == STATUS_SUCCESS && !text.empty() &&
-           IsValidFilePath(text);
+           IsValidStructFile(text);
 }
 
 } // namespace
@@ -61,10 +61,10 @@ ERegStructStatus CRegStructValidators::ClsidKey(const RegKeyAt& key, RegProblemL
         case CLSID_INPROCSERVER:
         case CLSID_INPROCSERVER32:
         case CLSID_LOCALSERVER:
-            IsValidFilePath(text) ? cb.Passed() : cb.Failed(item, text, code);
+            IsValidStructFile(text) ? cb.Passed() : cb.Failed(item, text, code);
             break;
         case CLSID_LOCALSERVER32:
-            if (IsValidFilePath(text) || ServerExecutableValid(item.isKey ? sub : cb.Key()))
+            if (IsValidStructFile(text) || ServerExecutableValid(item.isKey ? sub : cb.Key()))
                 cb.Passed();
             else
                 cb.Failed(item, text, code);

@@ -85,7 +85,7 @@ ERegStructStatus CRegStructValidators::ProgIdKey(const RegKeyAt& key, RegProblem
             cb.Judge(CheckClsidReference(text, chain, batch), item, text, code);
             break;
         default: // PROGID_DEFAULTICON
-            IsValidFilePath(text) ? cb.Passed() : cb.Failed(item, text, code);
+            IsValidStructFile(text) ? cb.Passed() : cb.Failed(item, text, code);
             break;
         }
     };
@@ -146,7 +146,7 @@ ERegStructStatus CRegStructValidators::IsShellKeyVerbValid(const RegKeyAt& verb,
         }
         if (isCommandLine) {
             command = text;
-            IsValidFilePath(text) ? cb.Passed() : cb.Failed(item, text, 0);
+            IsValidStructFile(text) ? cb.Passed() : cb.Failed(item, text, 0);
         } else {
             cb.Judge(text.empty() ? RSS_NOT_FOUND : CheckClsidReference(text, chain, batch), item, text, 0);
         }

@@ -91,7 +91,7 @@ ERegStructStatus CRegStructValidators::InspectTypeLibLcid(const RegKeyAt& key, R
         }
         if (text.empty())
             cb.Failed(item, text, TypeLib + kPlatformField + EMPTY + KindKey);
-        else if (!IsValidFilePath(text))
+        else if (!IsValidStructFile(text))
             cb.Failed(item, text, TypeLib + kPlatformField + REF_NOT_FOUND + KindKey);
         else
             cb.Passed();

@@ -408,6 +408,100 @@ TEST_F(KelvaneCmdEndToEnd, ScanRepairRescanAndRestore)
     EXPECT_EQ(DumpScannedPlaces(), before);
 }
 
+namespace {
+
+// The facts of one group ("candidates", "checks", "chain") of a problem's evidence.
+const JsonValue* FactAbout(const JsonValue& evidence, const std::string& group, const std::wstring& subject)
+{
+    for (const JsonValue& f : evidence[group].items)
+        if (EqualsNoCase(f["subject"].string, subject))
+            return &f;
+    return nullptr;
+}
+
+} // namespace
+
+// Every planted problem carries its evidence in JSON; --explain prints it in
+// words; explain judges one planted entry without a scan.
+TEST_F(KelvaneCmdEndToEnd, EvidenceExplainsEveryPlantedProblem)
+{
+    const std::set<Found> expected = PlantBrokenEntries();
+    CliRun scan = RunCli({L"scan", L"--json", L"--category", kCategories});
+    ASSERT_EQ(scan.exitCode, 1u) << scan.err;
+    JsonValue found = ParseOutput(scan);
+    size_t withEvidence = 0;
+    for (const JsonValue& p : found["problems"].items) {
+        const std::wstring text = ToLower(p["key"].string + L"\\" + p["value"].string + L"|" + p["data"].string);
+        if (text.find(kMarker) == std::wstring::npos && text.find(kGuidMarker) == std::wstring::npos)
+            continue;
+        const JsonValue& e = p["evidence"];
+        ASSERT_EQ(e.kind, JsonValue::Object) << ToUtf8(text);
+        EXPECT_FALSE(e["rule"].string.empty());
+        EXPECT_FALSE(e["candidates"].items.empty() && e["chain"].items.empty()) << ToUtf8(text);
+        ++withEvidence;
+        if (p["category"].Int() == 4) {
+            // The app path: the part nothing starts with, and the folder above it.
+            EXPECT_EQ(e["kind"].string, L"path");
+            const JsonValue* candidate = FactAbout(e, "candidates", kMissing);
+            ASSERT_NE(candidate, nullptr) << scan.out;
+            EXPECT_EQ((*candidate)["answer"].string, L"missing");
+            EXPECT_TRUE((*candidate)["decisive"].boolean);
+            const JsonValue* folder = FactAbout(e, "checks", kFiles);
+            ASSERT_NE(folder, nullptr) << scan.out;
+            EXPECT_EQ((*folder)["answer"].string, L"folderExists");
+        }
+        if (p["category"].Int() == 10) {
+            // The ProgId's CLSID names a class that is not registered.
+            EXPECT_EQ(e["kind"].string, L"com");
+            const JsonValue* link = FactAbout(e, "chain", L"HKEY_CLASSES_ROOT\\CLSID\\" + Guid(3));
+            ASSERT_NE(link, nullptr) << scan.out;
+            EXPECT_EQ((*link)["answer"].string, L"keyAbsent");
+        }
+        if (p["category"].Int() == 12) {
+            // The class's server: the InprocServer32 entry, then the file.
+            ASSERT_FALSE(e["chain"].items.empty());
+            EXPECT_EQ(e["chain"].items[0]["answer"].string, L"fileMissing");
+            EXPECT_NE(FactAbout(e, "candidates", kMissing), nullptr) << scan.out;
+        }
+    }
+    EXPECT_EQ(withEvidence, expected.size());
+
+    CliRun text = RunCli({L"scan", L"--explain", L"--category", L"AppPaths"});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    EXPECT_NE(text.out.find("        Why:\n          judged: " + ToUtf8(kMissing) + "\\gone.exe\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("          " + ToUtf8(kMissing) + ": no such file or folder: nothing on disk starts with it  <- verdict\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("          " + ToUtf8(kFiles) + ": folder exists\n"), std::string::npos) << text.out;
+
+    const std::wstring app = L"HKLM\\" + std::wstring(kAppPaths) + L"\\clie2e_gone.exe";
+    CliRun explain = RunCli({L"explain", app});
+    EXPECT_EQ(explain.exitCode, 1u) << explain.out << explain.err;
+    EXPECT_EQ(explain.out.rfind("Problem (Application Paths; ", 0), 0u) << explain.out;
+    EXPECT_NE(explain.out.find(ToUtf8(kMissing) + ": no such file or folder"), std::string::npos) << explain.out;
+
+    CliRun sound = RunCli({L"explain", L"HKLM\\" + std::wstring(kAppPaths) + L"\\clie2e_here.exe"});
+    EXPECT_EQ(sound.exitCode, 0u) << sound.out << sound.err;
+    EXPECT_EQ(sound.out.rfind("Sound (Application Paths; ", 0), 0u) << sound.out;
+
+    CliRun run = RunCli({L"explain", L"HKCU\\" + std::wstring(kRun), L"CliE2EGoneUser", L"--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    JsonValue judged = ParseOutput(run);
+    EXPECT_EQ(judged["verdict"].string, L"problem");
+    EXPECT_EQ(judged["category"].Int(), 6);
+    EXPECT_NE(FactAbout(judged["evidence"], "candidates", kMissing), nullptr) << run.out;
+
+    CliRun progId = RunCli({L"explain", L"HKCR\\CliE2E.Gone", L"CLSID"});
+    EXPECT_EQ(progId.exitCode, 1u) << progId.out << progId.err;
+    EXPECT_NE(progId.out.find("HKEY_CLASSES_ROOT\\CLSID\\" + ToUtf8(Guid(3)) + ": key does not exist"), std::string::npos)
+        << progId.out;
+
+    CliRun missing = RunCli({L"explain", L"HKLM\\SOFTWARE\\CliE2E_NoSuchKey"});
+    EXPECT_EQ(missing.exitCode, 3u) << missing.out;
+    EXPECT_NE(missing.err.find("No such key"), std::string::npos) << missing.err;
+}
+
 TEST_F(KelvaneCmdEndToEnd, IgnoredProblemsStayHiddenUntilRemovedFromTheList)
 {
     const std::wstring appKey = std::wstring(kAppPaths) + L"\\clie2e_ignored.exe";
