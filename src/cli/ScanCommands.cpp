@@ -239,7 +239,7 @@ void WriteFollowUpText(const std::vector<CNewRegProblem*>& followUps, bool passe
     out.Line(FormatText(L"\nThe repair left %d entries without purpose (follow-up problems):\n",
                         static_cast<int>(followUps.size())));
     for (const CNewRegProblem* p : followUps)
-        WriteProblemText(*p, out);
+        WriteProblemText(*p, false, out);
     out.Line(passesLeft ? L"Repair them with: KelvaneCmd repair --until-clean"
                         : FormatText(L"They remain after %d passes.", kMaxRepairPasses));
 }
