@@ -40,6 +40,11 @@ public:
     CNewRegScan(UINT_PTR notifyTarget, const ScanSelection& selection, LogBatchPtr batch, DWORD notifyFlags = 0);
     ~CNewRegScan() override;
 
+    // Whether the problems found get their evidence: off unless it will be
+    // shown, since gathering it costs the scan. Set before the scan starts.
+    void CollectEvidence(bool on);
+    bool CollectsEvidence() const noexcept { return m_collectEvidence; }
+
     // Asks the worker to stop before its next test.
     void Stop();
     // Starts the repair of the ticked problems on a new run of the thread.
@@ -81,6 +86,7 @@ private:
     std::atomic<LONG> m_currentCategory{0};
     std::atomic<LONG> m_stopCategory{-1};
     int m_selectedCount = 0;
+    bool m_collectEvidence = false;
     CCriticalSection m_locationLock;
     std::wstring m_currentLocation;
     LogBatchPtr m_batch;
