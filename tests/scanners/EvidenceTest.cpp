@@ -306,6 +306,10 @@ void ExpectSameProblemsWithoutEvidence()
     ProblemIteratorPtr it = plain->GetProblems();
     while (it->Next())
         EXPECT_EQ(it->Current()->Evidence(), nullptr) << ToUtf8(it->Current()->KeyPath());
+    // Switched on, the same scanner (every child of a composite) gives it.
+    it = explained->GetProblems();
+    while (it->Next())
+        EXPECT_NE(it->Current()->Evidence(), nullptr) << ToUtf8(it->Current()->KeyPath());
 }
 
 } // namespace
