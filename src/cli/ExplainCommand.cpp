@@ -53,6 +53,7 @@ int RunExplainCommand(const CliRequest& request, CliIo& io)
     // A scan object supplies the scanners' and validators' set-up (the
     // whitelist among it); it is never run.
     CCliScan scan(ScanSelection{}, io.err);
+    scan.Engine().CollectEvidence(true);
     std::optional<std::wstring> value;
     if (request.hasValue)
         value = request.text;

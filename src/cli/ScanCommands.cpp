@@ -256,6 +256,8 @@ void WriteDryRunText(const std::vector<RepairRow>& rows, IOutput& out)
 int RunScanCommand(const CliRequest& request, CliIo& io)
 {
     CCliScan scan(request.categories, io.err);
+    // Only the outputs that show evidence pay for gathering it.
+    scan.Engine().CollectEvidence(request.json || request.explain);
     scan.Scan();
     const std::vector<CNewRegProblem*> problems = scan.Problems();
     if (request.json)

@@ -120,11 +120,10 @@ bool CBaseScanner::AddProblem(std::unique_ptr<CNewRegProblem> problem)
     return true;
 }
 
-bool CBaseScanner::ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
-                                 std::wstring data, REGPROBLEM_TYPE_NEW code, ProblemEvidencePtr evidence)
+std::unique_ptr<CNewRegProblem> CBaseScanner::MakeProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath,
+                                                          std::wstring valueName, std::wstring data,
+                                                          REGPROBLEM_TYPE_NEW code)
 {
-    auto problem = std::make_unique<CNewRegProblem>(std::move(resolver), this, std::move(keyPath),
-                                                    std::move(valueName), std::move(data), m_category, code);
-    problem->SetEvidence(std::move(evidence));
-    return AddProblem(std::move(problem));
+    return std::make_unique<CNewRegProblem>(std::move(resolver), this, std::move(keyPath), std::move(valueName),
+                                            std::move(data), m_category, code);
 }

@@ -39,7 +39,28 @@ public:
     bool AddProblem(std::unique_ptr<CNewRegProblem> problem);
     // Makes the problem of this scanner's category and adds it.
     bool ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
-                       std::wstring data, REGPROBLEM_TYPE_NEW code = 0, ProblemEvidencePtr evidence = nullptr);
+                       std::wstring data, REGPROBLEM_TYPE_NEW code = 0)
+    {
+        return AddProblem(MakeProblem(std::move(resolver), std::move(keyPath), std::move(valueName), std::move(data),
+                                      code));
+    }
+    // The same with the problem's evidence: makeEvidence (returning a
+    // ProblemEvidencePtr) is called only when this scan collects evidence,
+    // so a scan without it pays one test per problem.
+    template <class MakeEvidence>
+    bool ReportProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath, std::wstring valueName,
+                       std::wstring data, REGPROBLEM_TYPE_NEW code, MakeEvidence&& makeEvidence)
+    {
+        auto problem = MakeProblem(std::move(resolver), std::move(keyPath), std::move(valueName), std::move(data),
+                                   code);
+        if (m_collectEvidence)
+            problem->SetEvidence(makeEvidence());
+        return AddProblem(std::move(problem));
+    }
+
+    void CollectEvidence(bool on) override { m_collectEvidence = on; }
+    // Whether problems get their evidence: checked before any is built.
+    bool CollectsEvidence() const noexcept { return m_collectEvidence; }
 
     REGPROBLEM_TYPE Category() const noexcept { return m_category; }
     CLogBatch* LogBatch() const noexcept { return m_batch.get(); }
@@ -59,6 +80,8 @@ protected:
 private:
     class CProblemIterator;
     bool IsWhitelisted(const CNewRegProblem& problem);
+    std::unique_ptr<CNewRegProblem> MakeProblem(std::unique_ptr<IResolver> resolver, std::wstring keyPath,
+                                                std::wstring valueName, std::wstring data, REGPROBLEM_TYPE_NEW code);
 
     REGPROBLEM_TYPE m_category;
     LogBatchPtr m_batch;
@@ -67,6 +90,7 @@ private:
     std::array<std::unique_ptr<CWhiteListSifter>, kProblemCategoryCount> m_otherCategorySifters;
     CBaseIterator* m_testIterator = nullptr;
     bool m_ownsTestIterator = true;
+    bool m_collectEvidence = false;
     std::vector<std::unique_ptr<CNewRegProblem>> m_problems;
     std::atomic<int> m_problemCount{0};
     std::atomic<int> m_fixedCount{0};

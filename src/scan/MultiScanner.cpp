@@ -120,3 +120,9 @@ void CMultiScanner::AddFixed()
     if (IScanner* child = Current())
         child->AddFixed();
 }
+
+void CMultiScanner::CollectEvidence(bool on)
+{
+    for (auto& child : m_children)
+        child->CollectEvidence(on);
+}

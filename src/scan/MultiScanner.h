@@ -23,6 +23,7 @@ public:
     int GetFixedCount() const override;
     ProblemIteratorPtr GetProblems() override;
     void AddFixed() override;
+    void CollectEvidence(bool on) override;
 
     const std::vector<std::unique_ptr<IScanner>>& Children() const noexcept { return m_children; }
 

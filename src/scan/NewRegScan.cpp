@@ -69,6 +69,14 @@ void CNewRegScan::LogException(const wchar_t* operation)
     LogCaughtException(m_batch.get(), operation);
 }
 
+void CNewRegScan::CollectEvidence(bool on)
+{
+    m_collectEvidence = on;
+    for (auto& scanner : m_scanners)
+        if (scanner)
+            scanner->CollectEvidence(on);
+}
+
 void CNewRegScan::Stop()
 {
     m_stateFlags.fetch_or(ScanCancel);

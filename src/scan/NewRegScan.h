@@ -47,6 +47,11 @@ public:
                 std::shared_ptr<const FollowUpScope> followUp, std::shared_ptr<CRegistrationReferences> references);
     ~CNewRegScan() override;
 
+    // Whether the problems found get their evidence: off unless it will be
+    // shown, since gathering it costs the scan. Set before the scan starts.
+    void CollectEvidence(bool on);
+    bool CollectsEvidence() const noexcept { return m_collectEvidence; }
+
     // Asks the worker to stop before its next test.
     void Stop();
     // Starts the repair of the ticked problems on a new run of the thread.
@@ -91,6 +96,7 @@ private:
     std::atomic<LONG> m_currentCategory{0};
     std::atomic<LONG> m_stopCategory{-1};
     int m_selectedCount = 0;
+    bool m_collectEvidence = false;
     CCriticalSection m_locationLock;
     std::wstring m_currentLocation;
     LogBatchPtr m_batch;

@@ -30,6 +30,9 @@ public:
     virtual int GetFixedCount() const = 0;
     virtual ProblemIteratorPtr GetProblems() = 0;
     virtual void AddFixed() = 0;
+    // Whether problems get their evidence (off unless someone will show it:
+    // gathering it costs the scan). Set before the scan starts.
+    virtual void CollectEvidence(bool /*on*/) {}
 };
 
 // Thrown by OnStartScan when a scanner cannot run at all: the category is

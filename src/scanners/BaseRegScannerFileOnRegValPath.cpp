@@ -15,5 +15,5 @@ void CBaseRegScannerFileOnRegValPath::PerformTest()
     if (IsValidFilePath(text))
         return;
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                  m_values->GetName(), text, 0, PathEvidence(text));
+                  m_values->GetName(), text, 0, [&] { return PathEvidence(text); });
 }

@@ -34,14 +34,14 @@ void CBaseComScanner::ValidateRegistration(CSingleKeyIterator& key, std::wstring
         m_references->BeginRegistration(Category(), path);
     RegProblemList problems;
     Validate(key, problems);
-    if (!problems.empty())
+    if (!problems.empty() && CollectsEvidence())
         AddComEvidence(problems);
     for (auto& problem : problems)
         AddProblem(std::move(problem));
 }
 
-// Only a registration with problems is walked again, with a trace, and each
-// problem gets the chain that leads to it.
+// When the scan collects evidence, a registration with problems is walked
+// again, with a trace, and each problem gets the chain that leads to it.
 void CBaseComScanner::AddComEvidence(RegProblemList& problems)
 {
     CRegStructTraceScope scope;

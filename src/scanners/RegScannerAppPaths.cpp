@@ -38,5 +38,5 @@ void CRegScannerAppPaths::PerformTest()
     if (IsValidFilePath(text))
         return;
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  std::wstring(), text, kCode, PathEvidence(text));
+                  std::wstring(), text, kCode, [&] { return PathEvidence(text); });
 }

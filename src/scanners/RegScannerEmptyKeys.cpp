@@ -96,7 +96,7 @@ void CRegScannerEmptyKeys::PerformTest()
 {
     for (const std::wstring& path : m_keys->CurrentProblems())
         ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), path, std::wstring(), std::wstring(), kCode,
-                      EmptyKeyEvidence(path));
+                      [&] { return EmptyKeyEvidence(path); });
 }
 
 namespace {

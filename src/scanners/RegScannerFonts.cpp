@@ -121,11 +121,13 @@ void CRegScannerFonts::PerformTest()
     const std::wstring& data = m_values->GetText();
     if (FontExists(data))
         return;
-    auto evidence = std::make_unique<CProblemEvidence>();
-    evidence->kind = EvidenceKind::Font;
-    evidence->judged = data;
-    evidence->rule = EvidenceRule::FontMissing;
-    FontExists(data, evidence.get());
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                  m_values->GetName(), data, kCode, std::move(evidence));
+                  m_values->GetName(), data, kCode, [&] {
+                      auto evidence = std::make_unique<CProblemEvidence>();
+                      evidence->kind = EvidenceKind::Font;
+                      evidence->judged = data;
+                      evidence->rule = EvidenceRule::FontMissing;
+                      FontExists(data, evidence.get());
+                      return evidence;
+                  });
 }

@@ -35,5 +35,5 @@ void CRegScannerSharedDLLs::PerformTest()
     if (IsValidFilePath(dll))
         return;
     ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_names->GetKeyLink()), dll,
-                  std::wstring(), kCode, PathEvidence(dll));
+                  std::wstring(), kCode, [&] { return PathEvidence(dll); });
 }

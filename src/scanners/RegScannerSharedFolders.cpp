@@ -41,7 +41,7 @@ void CRegScannerSharedFolders::PerformTest()
         if (IsValidFilePath(folder))
             return;
         ReportProblem(std::make_unique<CDeleteValueResolver>(LogBatchRef()), ProblemKeyPath(*m_values->GetKeyLink()),
-                      m_values->GetName(), entry, kCode, PathEvidence(folder));
+                      m_values->GetName(), entry, kCode, [&] { return PathEvidence(folder); });
         return;
     }
 }

@@ -143,6 +143,6 @@ void CRegScannerShortcuts::PerformTest()
     ReadShellLink(stream.get(), link);
     if (IsDeadLink(link))
         ReportProblem(std::make_unique<CDeleteFileResolver>(), file, std::wstring(), link.Target(), kCode,
-                      ShortcutEvidence(file, link));
+                      [&] { return ShortcutEvidence(file, link); });
     LogInfo(LogBatch(), L"finished test...");
 }

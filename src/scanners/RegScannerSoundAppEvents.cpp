@@ -36,5 +36,5 @@ void CRegScannerSoundAppEvents::PerformTest()
     if (IsValidFilePath(sound))
         return;
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  std::wstring(), sound, kCode, PathEvidence(sound));
+                  std::wstring(), sound, kCode, [&] { return PathEvidence(sound); });
 }

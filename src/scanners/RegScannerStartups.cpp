@@ -72,10 +72,9 @@ void CRegScannerStartups::CRunKeyScanner::PerformTest()
     const std::wstring& command = m_values->GetText();
     if (IsValidFilePath(command))
         return;
-    std::wstring keyPath = ProblemKeyPath(*m_values->GetKeyLink());
-    ProblemEvidencePtr evidence = MakeEvidence(keyPath, command);
-    ReportProblem(CreateResolver(), std::move(keyPath), m_values->GetName(), command, kCommandCode,
-                  std::move(evidence));
+    const std::wstring keyPath = ProblemKeyPath(*m_values->GetKeyLink());
+    ReportProblem(CreateResolver(), keyPath, m_values->GetName(), command, kCommandCode,
+                  [&] { return MakeEvidence(keyPath, command); });
 }
 
 ProblemEvidencePtr CRegScannerStartups::CRunKeyScanner::MakeEvidence(const std::wstring&, const std::wstring& command)
@@ -177,13 +176,15 @@ void CRegScannerStartups::CStartMenuOrderScan::PerformTest()
     bool judged = false;
     if (MenuItemExists(relative, judged, nullptr) || !judged)
         return;
-    auto evidence = std::make_unique<CProblemEvidence>();
-    evidence->kind = EvidenceKind::MenuOrder;
-    evidence->judged = relative;
-    evidence->rule = EvidenceRule::MenuFolderMissing;
-    MenuItemExists(relative, judged, evidence.get());
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_keys), std::wstring(),
-                  std::wstring(), kMenuOrderCode, std::move(evidence));
+                  std::wstring(), kMenuOrderCode, [&] {
+                      auto evidence = std::make_unique<CProblemEvidence>();
+                      evidence->kind = EvidenceKind::MenuOrder;
+                      evidence->judged = relative;
+                      evidence->rule = EvidenceRule::MenuFolderMissing;
+                      MenuItemExists(relative, judged, evidence.get());
+                      return evidence;
+                  });
 }
 
 bool CRegScannerStartups::CStartMenuOrderScan::MenuItemExists(const std::wstring& relative, bool& judged,

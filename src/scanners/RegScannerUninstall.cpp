@@ -40,7 +40,6 @@ void CRegScannerUninstall::PerformTest()
             return;
     if (IsValidFilePath(command))
         return;
-    ProblemEvidencePtr evidence = PathEvidence(command);
     ReportProblem(std::make_unique<CDeleteKeyResolver>(m_testing), ProblemKeyPath(*m_values->GetKeyLink()),
-                  L"UninstallString", std::move(command), kCode, std::move(evidence));
+                  L"UninstallString", command, kCode, [&] { return PathEvidence(command); });
 }

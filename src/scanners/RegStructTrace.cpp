@@ -3,10 +3,14 @@
 #include "scanners/FilePathEvaluator.h"
 #include "scanners/PathEvidence.h"
 #include "scanners/RegStructStatus.h"
+#include <atomic>
 
 namespace {
 
 thread_local CRegStructTrace* t_trace = nullptr;
+// Traces installed on any thread: while there are none, the hooks of the
+// walk skip the thread-local lookup (a call with this compiler).
+std::atomic<int> g_traces{0};
 
 // The chain is cut here: deeper links are not written (and the evidence says so).
 constexpr uint8_t kMaxDepth = 10;
@@ -86,7 +90,7 @@ int FindProblemEvent(const std::vector<CRegStructTraceEvent>& events, const CNew
 
 CRegStructTrace* CRegStructTrace::Current() noexcept
 {
-    return t_trace;
+    return g_traces.load(std::memory_order_relaxed) != 0 ? t_trace : nullptr;
 }
 
 int CRegStructTrace::Begin(CRegStructTraceEvent::Kind kind, std::wstring key, std::wstring item, bool isKey)
@@ -132,12 +136,14 @@ void CRegStructTrace::ItemOutcome(EvidenceAnswer answer, const std::wstring* tex
 
 CRegStructTraceScope::CRegStructTraceScope() : m_outer(t_trace)
 {
+    g_traces.fetch_add(1, std::memory_order_relaxed);
     t_trace = &m_trace;
 }
 
 CRegStructTraceScope::~CRegStructTraceScope()
 {
     t_trace = m_outer;
+    g_traces.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void CTraceStep::Answer(EvidenceAnswer answer) noexcept

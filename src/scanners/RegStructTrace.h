@@ -2,8 +2,9 @@
 // The walk of a COM registration written down step by step, so that a
 // problem's evidence can name the chain of registrations from the reported
 // entry to its broken end. A trace exists only while a registration that
-// had problems is validated once more (CRegStructTraceScope); otherwise every
-// hook is a test of one thread-local pointer.
+// had problems is validated once more (CRegStructTraceScope), and only when
+// the scan collects evidence; otherwise every hook is a test of one
+// process-wide count.
 #include "scan/NewRegProblem.h"
 #include <string>
 #include <vector>

@@ -24,10 +24,11 @@ class ComEvidence : public ::testing::Test {
 protected:
     ComEvidence() : whitelist(MakeWhitelist(true)), validators(CreateRegStructValidators(*whitelist)) {}
 
-    IScanner& Run(int category)
+    IScanner& Run(int category, bool evidence = true)
     {
         ScannerContext context{GetNullBatch(), *whitelist, validators.get()};
         scanners.push_back(GetScannerFactory(category)(context));
+        scanners.back()->CollectEvidence(evidence);
         RunScanner(*scanners.back());
         return *scanners.back();
     }
@@ -136,4 +137,19 @@ TEST_F(ComEvidence, ChainsLeadFromTheReportedEntryToTheBrokenEnd)
     // Sound registrations: no problem, so no evidence.
     EXPECT_EQ(ReportedProblemsUnder(classes, TestGuid(73)), std::vector<ReportedProblem>{});
     EXPECT_EQ(ReportedProblemsUnder(progIds, L"KvTest.EvidenceSound"), std::vector<ReportedProblem>{});
+
+    // A scan that does not collect evidence reports the same problems, none
+    // with evidence: no registration was walked again with a trace.
+    IScanner& plainClasses = Run(REGPROBLEM_INVALID_CLASS_KEY, false);
+    IScanner& plainProgIds = Run(REGPROBLEM_FILE_ASSOC, false);
+    for (const std::wstring& guid : {TestGuid(71), TestGuid(74)}) {
+        EXPECT_FALSE(ReportedProblemsUnder(plainClasses, guid).empty());
+        EXPECT_EQ(ReportedProblemsUnder(plainClasses, guid), ReportedProblemsUnder(classes, guid));
+    }
+    EXPECT_EQ(ReportedProblemsUnder(plainProgIds, L"KvTest.Evidence"), ReportedProblemsUnder(progIds, L"KvTest.Evidence"));
+    for (IScanner* plain : {&plainClasses, &plainProgIds}) {
+        ProblemIteratorPtr it = plain->GetProblems();
+        while (it->Next())
+            EXPECT_EQ(it->Current()->Evidence(), nullptr) << ToUtf8(it->Current()->KeyPath());
+    }
 }

@@ -5,6 +5,7 @@
 #include "ScannerTestSupport.h"
 #include "base/Text.h"
 #include "common/Scratch.h"
+#include "scan/Resolvers.h"
 #include "scanners/PathEvidence.h"
 #include "scanners/RegScannerAppPaths.h"
 #include "scanners/RegScannerEmptyKeys.h"
@@ -37,6 +38,7 @@ protected:
     const CProblemEvidence* EvidenceOf(const std::wstring& key, const std::wstring& value = {})
     {
         auto made = MakeTestScanner<T>();
+        made->CollectEvidence(true);
         RunScanner(*made);
         scanner = std::move(made);
         const CNewRegProblem* found = nullptr;
@@ -163,6 +165,7 @@ TEST_F(Evidence, StartupCommandsAndDisabledRecords)
     record.SetString(L"", L"command", kGone);
 
     auto made = MakeTestScanner<CRegScannerStartups>();
+    made->CollectEvidence(true);
     RunScanner(*made);
     const CNewRegProblem* runProblem = nullptr;
     const CNewRegProblem* recordProblem = nullptr;
@@ -267,6 +270,78 @@ TEST_F(Evidence, ShortcutsNameEachTargetReadFromTheLink)
     EXPECT_EQ(fact->answer, EvidenceAnswer::NoSuchPath);
     EXPECT_EQ(fact->detail, L"item list");
     EXPECT_FALSE(Reported(live));
+}
+
+namespace {
+
+// Reports one problem per test and counts the evidence it was asked for.
+class CCountingScanner : public CBaseRegScanner {
+public:
+    explicit CCountingScanner(const CWhiteListSifter& whitelist)
+        : CBaseRegScanner(GetNullBatch(), REGPROBLEM_FONT, whitelist)
+    {
+    }
+    void PerformTest() override
+    {
+        ReportProblem(std::make_unique<CDeleteValueResolver>(GetNullBatch()),
+                      L"HKEY_CURRENT_USER\\Software\\KelvaneTests\\Counting", L"v", L"d", 0, [this] {
+                          ++built;
+                          return std::make_unique<CProblemEvidence>();
+                      });
+    }
+    int built = 0;
+};
+
+template <class T>
+void ExpectSameProblemsWithoutEvidence()
+{
+    auto plain = MakeTestScanner<T>();
+    RunScanner(*plain);
+    auto explained = MakeTestScanner<T>();
+    explained->CollectEvidence(true);
+    RunScanner(*explained);
+    EXPECT_FALSE(ReportedProblemsUnder(*plain, L"KvTestEvidence").empty())
+        << ::testing::PrintToString(ReportedProblems(*plain));
+    EXPECT_EQ(ReportedProblems(*plain), ReportedProblems(*explained));
+    ProblemIteratorPtr it = plain->GetProblems();
+    while (it->Next())
+        EXPECT_EQ(it->Current()->Evidence(), nullptr) << ToUtf8(it->Current()->KeyPath());
+    // Switched on, the same scanner (every child of a composite) gives it.
+    it = explained->GetProblems();
+    while (it->Next())
+        EXPECT_NE(it->Current()->Evidence(), nullptr) << ToUtf8(it->Current()->KeyPath());
+}
+
+} // namespace
+
+// Evidence is gathered only when asked for: a scan without it builds none
+// and carries none.
+TEST(EvidenceSwitch, EvidenceIsBuiltOnlyWhenCollected)
+{
+    auto whitelist = MakeWhitelist(false);
+    CCountingScanner counting(*whitelist);
+    counting.PerformTest();
+    EXPECT_EQ(counting.built, 0);
+    counting.CollectEvidence(true);
+    counting.PerformTest();
+    EXPECT_EQ(counting.built, 1);
+    ASSERT_EQ(counting.Problems().size(), 2u);
+    EXPECT_EQ(counting.Problems()[0]->Evidence(), nullptr);
+    EXPECT_NE(counting.Problems()[1]->Evidence(), nullptr);
+}
+
+// Real scanners, a composite (its children get the switch) among them, report
+// the same problems with the switch off, none with evidence.
+TEST_F(Evidence, OffByDefaultTheSameProblemsWithoutEvidence)
+{
+    PlantedValues run(HKEY_CURRENT_USER, kCurrentVersion + L"Run");
+    run.SetString(L"KvTestEvidence", kGone + L" /min");
+    PlantedKey record(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Shared Tools\\MSConfig\\startupreg\\KvTestEvidence");
+    record.SetString(L"", L"command", kGone);
+    PlantedKey sound(HKEY_CURRENT_USER, L"AppEvents\\Schemes\\Apps\\KvTestEvidence\\Ding\\.Current");
+    sound.SetString(L"", L"", kGoneDir + L"\\ding.wav");
+    ExpectSameProblemsWithoutEvidence<CRegScannerStartups>();
+    ExpectSameProblemsWithoutEvidence<CRegScannerSoundAppEvents>();
 }
 
 // The evaluator's facts straight: candidates in order, exempt drives, and the

@@ -8,7 +8,8 @@
 # bench_fullscan KelvaneCmd); builds nothing itself.
 #   tools/bench/scan-ab.sh BASE_DIST [NEW_DIST [ROUNDS [SEED [SCALE]]]]
 # BASE_DIST, NEW_DIST: installable folders (dist/) of the two builds; NEW_DIST
-# defaults to this build's.
+# defaults to this build's. KV_BENCH_OUTPUT=plain runs a plain "scan" (no
+# evidence gathered) instead of "scan --json" (evidence gathered).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${KV_BUILD_DIR:-$root/build}"
@@ -18,6 +19,8 @@ new="$(cd "${2:-$build/dist}" && pwd)"
 rounds="${3:-2}"
 seed="${4:-20240607}"
 scale="${5:-1.0}"
+output="${KV_BENCH_OUTPUT:-json}"
+if [ "$output" = plain ]; then mode=(); else mode=(--json); fi
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d;mscoree=;mshtml="
@@ -67,12 +70,16 @@ for round in $(seq "$rounds"); do
   for side in base new; do
     before="$(ticks)"
     /usr/bin/time -f '%e %U %S %M' -o "$WINEPREFIX/time.txt" \
-      taskset -c "$cpu" "$wine" "C:\\Program Files\\Kelvane-$side\\KelvaneCmd.exe" scan --category all --json \
+      taskset -c "$cpu" "$wine" "C:\\Program Files\\Kelvane-$side\\KelvaneCmd.exe" scan --category all "${mode[@]}" \
       </dev/null >"$WINEPREFIX/scan-$side.json" 2>/dev/null || true
     after="$(ticks)"
     # The last line: time prints "Command exited with non-zero status" first when problems were found.
     read -r wall user sys rss < <(tail -n 1 "$WINEPREFIX/time.txt")
-    total="$(grep -o '"total":[0-9]*' "$WINEPREFIX/scan-$side.json" | cut -d: -f2)"
+    if [ "$output" = plain ]; then
+      total="$(grep -cE '^[0-9]{6}  ' "$WINEPREFIX/scan-$side.json" || true)"
+    else
+      total="$(grep -o '"total":[0-9]*' "$WINEPREFIX/scan-$side.json" | cut -d: -f2)"
+    fi
     bytes="$(grep -o '"evidenceBytes":[0-9]*' "$WINEPREFIX/scan-$side.json" | cut -d: -f2 || true)"
     size="$(stat -c %s "$WINEPREFIX/scan-$side.json")"
     printf '%s round %d: wall %6.2f s  program user+sys %6.2f s  wineserver %6.2f s  peak RSS %5.0f MB  problems %s  json %d bytes  evidence %s bytes\n' \
