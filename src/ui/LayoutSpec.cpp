@@ -10,20 +10,20 @@ LONG Round(float value)
 
 } // namespace
 
-RECT LayoutRect(const RECT& parent, const LayoutSpec& spec)
+RECT LayoutRect(const RECT& parent, const LayoutSpec& rule)
 {
     const LONG pw = parent.right - parent.left;
     const LONG ph = parent.bottom - parent.top;
     const float W = static_cast<float>(pw);
     const float H = static_cast<float>(ph);
-    const DWORD mode = spec.flags & LayoutSpec::kModeMask;
+    const DWORD mode = rule.flags & LayoutSpec::kModeMask;
 
-    float left = parent.left + ((spec.flags & LayoutSpec::kXFraction) ? spec.x * W : spec.x);
-    float top = parent.top + ((spec.flags & LayoutSpec::kYFraction) ? spec.y * H : spec.y);
-    float width = (spec.flags & LayoutSpec::kWFraction) ? spec.w * W : spec.w;
+    float left = parent.left + ((rule.flags & LayoutSpec::kXFraction) ? rule.x * W : rule.x);
+    float top = parent.top + ((rule.flags & LayoutSpec::kYFraction) ? rule.y * H : rule.y);
+    float width = (rule.flags & LayoutSpec::kWFraction) ? rule.w * W : rule.w;
     float height = (mode == LayoutSpec::kBandLeft || mode == LayoutSpec::kBandRight)
                        ? H
-                       : ((spec.flags & LayoutSpec::kHFraction) ? spec.h * H : spec.h);
+                       : ((rule.flags & LayoutSpec::kHFraction) ? rule.h * H : rule.h);
 
     if (mode == LayoutSpec::kBandTop || mode == LayoutSpec::kTopLeft || mode == LayoutSpec::kTopRight)
         top = static_cast<float>(parent.top);

@@ -31,5 +31,5 @@ struct LayoutSpec {
     DWORD flags = kFree | kAllFractions; // the whole area
 };
 
-// The rectangle the spec gives inside `parent`.
-RECT LayoutRect(const RECT& parent, const LayoutSpec& spec);
+// The rectangle the layout rule gives inside `parent`.
+RECT LayoutRect(const RECT& parent, const LayoutSpec& rule);

@@ -6,6 +6,7 @@
 #include "JsonValue.h"
 #include "base/Text.h"
 #include "base/Unique.h"
+#include "common/RegistryDump.h"
 #include "common/Scratch.h"
 #include "registry/NtRegistryApi.h"
 #include <gtest/gtest.h>
@@ -125,59 +126,20 @@ std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name
     return text;
 }
 
-// Every key and value below a key, in a fixed order, data in hex: what an
-// export holds, comparable before and after. Names are compared with their
-// case: a restore that gives a name back in another spelling has not
-// restored it.
-void Dump(HKEY root, const std::wstring& path, std::wstring& out)
-{
-    UniqueRegKey key;
-    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-        out += L"(missing) " + path + L"\n";
-        return;
-    }
-    out += L"[" + std::wstring(RootName(root)) + L"\\" + path + L"]\n";
-    std::map<std::wstring, std::wstring> values;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[16384];
-        DWORD nameLength = 16384, type = 0, size = 0;
-        if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            break;
-        std::vector<BYTE> data(size + 2);
-        nameLength = 16384;
-        ::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, data.data(), &size);
-        std::wstring line = FormatText(L"type %lu:", type);
-        for (DWORD b = 0; b < size; ++b)
-            line += FormatText(L"%02x", data[b]);
-        values[std::wstring(name, nameLength)] = line;
-    }
-    for (const auto& [name, line] : values)
-        out += L"  \"" + name + L"\"=" + line + L"\n";
-    std::set<std::wstring> subkeys;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (::RegEnumKeyExW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        subkeys.emplace(name, length);
-    }
-    for (const std::wstring& name : subkeys)
-        Dump(root, path + L"\\" + name, out);
-}
-
+// What the planted problems touch, comparable before and after.
 std::wstring DumpScannedPlaces()
 {
     std::wstring out;
-    Dump(HKEY_LOCAL_MACHINE, kAppPaths, out);
-    Dump(HKEY_LOCAL_MACHINE, kUninstall, out);
-    Dump(HKEY_LOCAL_MACHINE, kRun, out);
-    Dump(HKEY_CURRENT_USER, kRun, out);
-    Dump(HKEY_LOCAL_MACHINE, kSharedDlls, out);
-    Dump(HKEY_LOCAL_MACHINE, kFonts, out);
-    Dump(HKEY_LOCAL_MACHINE, kHelp, out);
-    Dump(HKEY_CURRENT_USER, kSoundApps, out);
-    Dump(HKEY_LOCAL_MACHINE, kClasses, out);
-    Dump(HKEY_CURRENT_USER, kClasses, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kAppPaths, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kUninstall, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kRun, out);
+    DumpRegistryTree(HKEY_CURRENT_USER, kRun, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kSharedDlls, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kFonts, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kHelp, out);
+    DumpRegistryTree(HKEY_CURRENT_USER, kSoundApps, out);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, kClasses, out);
+    DumpRegistryTree(HKEY_CURRENT_USER, kClasses, out);
     return out;
 }
 

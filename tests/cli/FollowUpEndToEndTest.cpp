@@ -6,6 +6,7 @@
 #include "JsonValue.h"
 #include "base/Text.h"
 #include "base/Unique.h"
+#include "common/RegistryDump.h"
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -45,52 +46,16 @@ void Remove(const std::wstring& path)
     ::RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
 }
 
-// Every key and value below a key, names with their case, data in hex.
-void Dump(HKEY root, const std::wstring& path, std::wstring& out)
-{
-    if (ToUpper(path) == kSettings)
-        return;
-    UniqueRegKey key;
-    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-        out += L"(unreadable) " + path + L"\n";
-        return;
-    }
-    out += L"[" + path + L"]\n";
-    std::map<std::wstring, std::wstring> values;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[16384];
-        DWORD nameLength = 16384, type = 0, size = 0;
-        if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            break;
-        std::vector<BYTE> data(size + 2);
-        nameLength = 16384;
-        ::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, data.data(), &size);
-        std::wstring line = FormatText(L"type %lu:", type);
-        for (DWORD b = 0; b < size; ++b)
-            line += FormatText(L"%02x", data[b]);
-        values[std::wstring(name, nameLength)] = line;
-    }
-    for (const auto& [name, line] : values)
-        out += L"  \"" + name + L"\"=" + line + L"\n";
-    std::set<std::wstring> subkeys;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (::RegEnumKeyExW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        subkeys.emplace(name, length);
-    }
-    for (const std::wstring& name : subkeys)
-        Dump(root, path.empty() ? name : path + L"\\" + name, out);
-}
 
 // The user's hive and the machine's software: everything a scan of these
 // categories walks and a repair may touch.
 std::wstring DumpRegistry()
 {
     std::wstring out;
-    Dump(HKEY_CURRENT_USER, L"", out);
-    Dump(HKEY_LOCAL_MACHINE, L"SOFTWARE", out);
+    // The program's own settings change with every run.
+    const auto settings = [](const std::wstring& path) { return ToUpper(path) == kSettings; };
+    DumpRegistryTree(HKEY_CURRENT_USER, L"", out, settings);
+    DumpRegistryTree(HKEY_LOCAL_MACHINE, L"SOFTWARE", out, settings);
     return out;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 struct LayoutCase {
     const char* what;
-    LayoutSpec spec;
+    LayoutSpec rule;
     RECT expected;
 };
 
@@ -37,14 +37,14 @@ TEST(LayoutRectTest, ModesAnchorAndFlagsScale)
          {60, 27, 160, 67}},
         {"free, y and h shares", {5, 0.1f, 30, 0.5f, LayoutSpec::kFree | LayoutSpec::kYFraction | LayoutSpec::kHFraction},
          {15, 30, 45, 80}},
-        {"default spec is the whole area", LayoutSpec{}, area},
+        {"default rule is the whole area", LayoutSpec{}, area},
         {"h share ignored by side bands", {5, 7, 30, 0.5f, LayoutSpec::kBandLeft | LayoutSpec::kHFraction}, {10, 27, 40, 127}},
         {"bottom corner with h share", {0, 0, 30, 0.25f, LayoutSpec::kBottomRight | LayoutSpec::kHFraction},
          {180, 95, 210, 120}},
         {"halves round up", {2.5f, 2.5f, 10.5f, 10.4f, LayoutSpec::kFree}, {13, 23, 24, 33}},
     };
     for (const LayoutCase& c : cases) {
-        const RECT r = LayoutRect(area, c.spec);
+        const RECT r = LayoutRect(area, c.rule);
         EXPECT_TRUE(EqualRect(&r, &c.expected)) << c.what << ": got " << Text(r) << ", expected " << Text(c.expected);
     }
 }
