@@ -42,22 +42,6 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view end)
     throw CErrorCodeException(::GetLastError(), ERRKIND_WIN32);
 }
 
-// Saves a task made by NewTask. A task whose save failed may have left a
-// partial file: it is deleted so that no half-made task stays.
-void SaveNewTask(const CTaskScheduler& scheduler, const std::wstring& name, CTask& task)
-{
-    try {
-        task.Save();
-    } catch (...) {
-        try {
-            scheduler.DeleteTask(name);
-        } catch (...) {
-            // Usually nothing was written; the save's failure is what counts.
-        }
-        throw;
-    }
-}
-
 void AddTrigger(CTask& task, const TASK_TRIGGER& fields)
 {
     CTask::CTrigger trigger = task.NewTrigger();
@@ -160,6 +144,20 @@ std::wstring CurrentUserName()
 }
 
 } // namespace
+
+void SaveNewTask(const CTaskScheduler& scheduler, const std::wstring& name, CTask& task)
+{
+    try {
+        task.Save();
+    } catch (...) {
+        try {
+            scheduler.DeleteTask(name);
+        } catch (...) {
+            // Usually nothing was written; the save's failure is what counts.
+        }
+        throw;
+    }
+}
 
 ProgramTaskContext CurrentProgramTaskContext()
 {
@@ -364,6 +362,19 @@ std::vector<ScheduleLine> ScheduledScanLines(const ProgramTaskContext& context)
     return lines;
 }
 
+CTask NewScheduledScanTask(const CTaskScheduler& scheduler, const ProgramTaskContext& context)
+{
+    CTask task = scheduler.NewTask(ScheduledScanTaskName(context));
+    task.SetApplicationName(ProgramFilePath(context));
+    task.SetWorkingDirectory(context.programFolder);
+    task.SetFlags(kProgramTaskFlags);
+    task.SetAccount(context.account);
+    task.SetComment(GetText(L"MS_SCHEDULECOMMENT"));
+    task.SetParameters(L"-t");
+    task.SetMaxRunTime(INFINITE);
+    return task;
+}
+
 void AddScheduledScanTriggers(std::span<const TASK_TRIGGER> triggers, const ProgramTaskContext& context)
 {
     CheckTriggers(triggers);
@@ -377,14 +388,7 @@ void AddScheduledScanTriggers(std::span<const TASK_TRIGGER> triggers, const Prog
         task->Save();
         return;
     }
-    CTask task = scheduler.NewTask(name);
-    task.SetApplicationName(ProgramFilePath(context));
-    task.SetWorkingDirectory(context.programFolder);
-    task.SetFlags(kProgramTaskFlags);
-    task.SetAccount(context.account);
-    task.SetComment(GetText(L"MS_SCHEDULECOMMENT"));
-    task.SetParameters(L"-t");
-    task.SetMaxRunTime(INFINITE);
+    CTask task = NewScheduledScanTask(scheduler, context);
     for (const TASK_TRIGGER& trigger : triggers)
         AddTrigger(task, trigger);
     SaveNewTask(scheduler, name, task);

@@ -101,6 +101,14 @@ struct ScheduleLine {
 // The scheduled scan's triggers; empty when there is no task.
 std::vector<ScheduleLine> ScheduledScanLines(const ProgramTaskContext& context);
 
+// The scheduled scan's task made in memory (program, folder, flags, account,
+// comment MS_SCHEDULECOMMENT, "-t", no run-time limit) with no trigger yet;
+// it reaches the disk with its Save.
+CTask NewScheduledScanTask(const CTaskScheduler& scheduler, const ProgramTaskContext& context);
+// Saves a task made by NewTask; when the save fails, whatever it may have
+// left on disk is deleted before the failure is thrown on.
+void SaveNewTask(const CTaskScheduler& scheduler, const std::wstring& name, CTask& task);
+
 // Adds triggers to the scheduled scan, creating its task (program, folder,
 // flags, account, comment MS_SCHEDULECOMMENT, "-t", no run-time limit) when
 // it does not exist. Every trigger is checked with ValidateTrigger first.

@@ -86,6 +86,15 @@ void CLabel::SetPointSize(int pointSize)
     Repaint();
 }
 
+void CLabel::SetWeight(LONG weight)
+{
+    if (m_logFont.lfWeight == weight)
+        return;
+    m_logFont.lfWeight = weight;
+    MakeFont();
+    Repaint();
+}
+
 void CLabel::MakeFont()
 {
     m_font.reset(::CreateFontIndirectW(&m_logFont));

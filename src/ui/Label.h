@@ -45,6 +45,8 @@ public:
                              COLORREF textColor, COLORREF backgroundColor);
     // Makes the font again at this size (tenths of a point) for the window's DPI.
     void SetPointSize(int pointSize);
+    // Makes the font again with this weight (FW_NORMAL, FW_BOLD, ...).
+    void SetWeight(LONG weight);
 
     const std::wstring& LabelText() const noexcept { return m_text; }
     const LOGFONTW& Font() const noexcept { return m_logFont; }
