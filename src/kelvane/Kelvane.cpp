@@ -5,6 +5,7 @@
 #include "app/RegistryCleanerApp.h"
 #include "app/SuiteBinding.h"
 #include "base/Unique.h"
+#include "ui/GeneralSettingsPage.h"
 #include "ui/MainFrame.h"
 #include <shellapi.h>
 #include <vector>
@@ -52,7 +53,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         InstallSuiteHooks(StartupHooks());
         InstallMainFrameHooks(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
-        return app.Run(ProgramArguments());
+        // The general settings page restarts the program after a language change.
+        SetProgramLanguageHooks({[&app] { return app.LanguageCode; }, [&app] { return app.Restart(); }});
+        const int result = app.Run(ProgramArguments());
+        SetProgramLanguageHooks({});
+        return result;
     } catch (...) {
         return kAppExitFailure;
     }
