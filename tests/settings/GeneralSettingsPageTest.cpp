@@ -32,6 +32,14 @@ protected:
         ShowPage(page);
         MoveAway();
     }
+    // The boxes show no caption: it names the registry value.
+    void ExpectLayout()
+    {
+        LayoutOptions options;
+        for (int row = 0; row < CGeneralSettingsPage::kRowCount; ++row)
+            options.ignored.push_back(IDC_GS_RUN_ON_STARTUP + row);
+        ExpectSoundLayout(hostWindow, options);
+    }
     HWND Box(int row) { return Control(page.Handle(), IDC_GS_RUN_ON_STARTUP + row); }
     HWND RowLabel(int row) { return Control(page.Handle(), IDC_GS_LBL_ON_STARTUP + row); }
     HWND Languages() { return Control(page.Handle(), IDC_GS_LANGUAGE); }
@@ -72,6 +80,7 @@ TEST_F(GeneralSettingsPageTest, RowsLoadFromTheRegistryAndTheLiveBoxesCountBefor
     }
     EXPECT_EQ(Text(RowLabel(kAutoRepairRow)), GetText(L"GS_REPAIR"));
     ExpectShot(CaptureClient(hostWindow), L"settings", L"general", L"loaded");
+    ExpectLayout();
 
     // A click on the label unticks the box: the program reads the box, the registry keeps 1.
     MouseClick(RowLabel(kAutoRepairRow));
@@ -83,6 +92,7 @@ TEST_F(GeneralSettingsPageTest, RowsLoadFromTheRegistryAndTheLiveBoxesCountBefor
     // While the pointer is over the label, its text is bold.
     EXPECT_EQ(page.RowLabel(kAutoRepairRow).Font().lfWeight, FW_BOLD);
     ExpectShot(CaptureClient(hostWindow), L"settings", L"general", L"unsaved-hover");
+    ExpectLayout(); // the bold text fits too
     MoveAway();
     EXPECT_TRUE(WaitUntil([&] { return page.RowLabel(kAutoRepairRow).Font().lfWeight == FW_NORMAL; }));
 

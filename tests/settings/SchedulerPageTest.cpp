@@ -132,6 +132,7 @@ TEST_F(SchedulerPageTest, EveryKindRoundTripsThroughTheStoredTask)
             Editor(dialog).Show(trigger);
             EXPECT_TRUE(SameTrigger(Editor(dialog).Collect(), trigger)) << kind;
             ExpectShot(CaptureClient(dialog), L"settings", L"editor", FromUtf8(kind));
+            ExpectSoundLayout(dialog);
             Click(Control(dialog, IDOK));
         });
         expected.push_back(trigger);
@@ -142,6 +143,7 @@ TEST_F(SchedulerPageTest, EveryKindRoundTripsThroughTheStoredTask)
         EXPECT_EQ(ListText(ListCount() - 1), TriggerText(trigger)) << kind;
     }
     ExpectShot(CaptureClient(hostWindow), L"settings", L"schedule", L"five-kinds");
+    ExpectSoundLayout(hostWindow);
 
     // Chosen in the list, a stored schedule opens in the editor as it was stored.
     for (int row = 0; row < static_cast<int>(expected.size()); ++row) {
@@ -175,6 +177,7 @@ TEST_F(SchedulerPageTest, ImpossibleSchedulesAreRefusedInTheEditor)
             EXPECT_EQ(Editor(dialog).ProblemText(), GetText(L"TE_PROBLEM", {{L"REASON", reason}})) << name;
             if (std::string(name) == "31 February")
                 ExpectShot(CaptureClient(dialog), L"settings", L"editor", L"refused");
+            ExpectSoundLayout(dialog);
             Click(Control(dialog, IDCANCEL));
         });
         EXPECT_FALSE(TaskExists(TaskName())) << name;
@@ -282,6 +285,7 @@ TEST_F(SchedulerPageTest, SchedulesOfOtherProgramsAreListedAndKept)
         EXPECT_EQ(Editor(dialog).ProblemText(), GetText(L"TE_FOREIGN"));
         EXPECT_FALSE(IsEnabled(Control(dialog, IDC_TE_TYPE)));
         ExpectShot(CaptureClient(dialog), L"settings", L"editor", L"other-program");
+        ExpectSoundLayout(dialog);
         Click(Control(dialog, IDOK));
     });
     // A new time on the repeated schedule keeps its repetition.

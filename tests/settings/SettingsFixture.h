@@ -5,6 +5,7 @@
 // pages ask of it, message boxes answered by the test, and the driving of a
 // modal dialog from inside its loop.
 #include "SettingsTestIds.h"
+#include "uicommon/LayoutCheck.h"
 #include "uicommon/UiHarness.h"
 #include "ui/BaseTabPage.h"
 #include "ui/MainWindow.h"
