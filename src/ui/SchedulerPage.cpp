@@ -58,14 +58,18 @@ void CSchedulerPage::Refresh()
     m_lines = std::move(lines);
     CListBoxControl list(m_hwnd, IDC_MS_LIST);
     list.Clear();
-    if (m_lines.empty())
+    // A failed read says so in the list: it also happens while the page is
+    // made, when no box may interrupt.
+    if (!failure.empty()) {
+        LogFailure(GetRootBatch().get(), L"The scheduled scan could not be read: " + failure);
+        list.Add(GetText(L"MS_READ_ERROR", {{L"REASON", failure}}));
+    } else if (m_lines.empty()) {
         list.Add(GetText(L"MS_NOTACTIVATE"));
+    }
     for (size_t row = 0; row < m_lines.size(); ++row)
         list.SetItemData(list.Add(m_lines[row].text), static_cast<LPARAM>(row));
     // The rows keep the task's order: a sorted box would part row and trigger.
     m_delete.Enable(!m_lines.empty());
-    if (!failure.empty())
-        ShowError(failure);
 }
 
 void CSchedulerPage::ShowError(const std::wstring& reason)

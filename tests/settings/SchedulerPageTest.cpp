@@ -264,6 +264,22 @@ TEST_F(SchedulerPageTest, SchedulerFailuresShowTheSystemsReason)
     EXPECT_EQ(Stored().size(), 1u);
 }
 
+TEST_F(SchedulerPageTest, UnreadableSchedulesAreSaidInTheListWithoutABox)
+{
+    // Without the installation's program name the program's tasks are unknown.
+    Installation().ProgramName.clear();
+    Open();
+    ASSERT_EQ(ListCount(), 1);
+    EXPECT_EQ(ListText(0).rfind(GetText(L"MS_READ_ERROR", {{L"REASON", L""}}), 0), 0u) << ToUtf8(ListText(0));
+    EXPECT_GT(ListText(0).size(), GetText(L"MS_READ_ERROR", {{L"REASON", L""}}).size()) << "with the reason";
+    EXPECT_FALSE(IsEnabled(DeleteButton()));
+    EXPECT_TRUE(boxes.empty());
+    Click(Control(page.Handle(), IDC_MS_MANAGE));
+    ASSERT_EQ(boxes.size(), 1u) << "the action's failure is a box";
+    EXPECT_EQ(boxes[0].text.rfind(GetText(L"MS_ERROR", {{L"REASON", L""}}), 0), 0u);
+    Installation().ProgramName = L"KvSettingsUi";
+}
+
 TEST_F(SchedulerPageTest, SchedulesOfOtherProgramsAreListedAndKept)
 {
     TASK_TRIGGER byWeekday = Trigger(TASK_TIME_TRIGGER_MONTHLYDOW, 2030, 1, 1, 6, 0);
