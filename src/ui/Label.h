@@ -45,6 +45,9 @@ public:
                              COLORREF textColor, COLORREF backgroundColor);
     // Makes the font again at this size (tenths of a point) for the window's DPI.
     void SetPointSize(int pointSize);
+    // Draws with this font, its height in the window's pixels (scaled along
+    // when the DPI changes).
+    void SetLogFont(const LOGFONTW& font);
 
     const std::wstring& LabelText() const noexcept { return m_text; }
     const LOGFONTW& Font() const noexcept { return m_logFont; }
