@@ -115,6 +115,14 @@ CUtiStartupsPage::CUtiStartupsPage()
 
 CUtiStartupsPage::~CUtiStartupsPage() = default;
 
+void CUtiStartupsPage::SetHolder(CSubPageStdTabHolder* holder, bool hasBack)
+{
+    m_holder = holder;
+    m_hasBack = hasBack;
+    if (m_back.Handle())
+        m_back.Show(hasBack);
+}
+
 int CUtiStartupsPage::LoadsRunning() noexcept
 {
     return g_loadsRunning.load();

@@ -44,11 +44,7 @@ public:
     ~CUtiStartupsPage() override;
 
     // The holder Back works in; without the menu there is no Back.
-    void SetHolder(CSubPageStdTabHolder* holder, bool hasBack) noexcept
-    {
-        m_holder = holder;
-        m_hasBack = hasBack;
-    }
+    void SetHolder(CSubPageStdTabHolder* holder, bool hasBack);
 
     bool Loading() const noexcept { return m_load != nullptr; }
     // Workers still running in the process (a page that went leaves its own).
