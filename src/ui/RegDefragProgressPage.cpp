@@ -144,8 +144,8 @@ void CRegDefragProgressPage::MakeRows()
     ::MapDialogRect(m_hwnd, &first);
     const int markerWidth = m_marker.ClientRect().right;
     ::OffsetRect(&first, markerWidth, 0);
-    // A row is at least as tall as its text.
-    int height = first.bottom - first.top;
+    // A row is at least as tall as its text and as the marks beside it.
+    int height = std::max<int>(first.bottom - first.top, m_marker.ClientRect().bottom);
     if (HDC dc = ::GetDC(m_hwnd)) {
         HGDIOBJ old = ::SelectObject(dc, m_rowFont.get());
         TEXTMETRICW metrics{};
