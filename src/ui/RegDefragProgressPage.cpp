@@ -72,6 +72,7 @@ bool CRegDefragProgressPage::OnInit()
     m_cancel.SetText(GetText(L"CANCEL"));
     m_animation.LoadFromResource(IDR_SCAN_PROGRESS);
     m_marker.LoadFromResource(IDR_DEFRAG_MARKER);
+    m_marker.SetBackgroundColor(kWhite); // as the rows it runs beside
     m_marker.Show(false);
     OnDpiChanged(Dpi());
     return CMainTabWithHeaderIcon::OnInit();

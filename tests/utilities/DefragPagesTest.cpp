@@ -215,6 +215,7 @@ TEST_F(DefragPagesTest, RowsMarksAndTheResultsTable)
     const RECT row0 = CControl(Progress().Row(0)).RectInParent();
     EXPECT_NEAR((mark0.top + mark0.bottom) / 2.0, (row0.top + row0.bottom) / 2.0, 1.0) << "the mark stays at its row";
     EXPECT_TRUE(Progress().Animation().Playing());
+    EXPECT_EQ(Progress().Marker().Frames().CanvasPixel(0, 0), RGB(255, 255, 255)) << "the marker runs on white";
     ExpectSoundPage({.overlapAllowed = {{IDC_DEFRAG_PROGRESS_MARKER, IDC_DEFRAG_PROGRESS_FIRST_ROW}}});
     Shot(L"progress", L"running");
 
