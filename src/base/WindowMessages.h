@@ -33,3 +33,7 @@ constexpr UINT UM_TIPS_NOT_FETCHED = 1627;    // 0, 0: otherwise (maybe the Engl
 constexpr UINT UM_PAINT_BACKGROUND = WM_APP + 0x101;
 // A page holder to the page it has just shown (posted; 0, 0).
 constexpr UINT UM_PAGE_ACTIVATED = WM_APP + 0x102;
+
+// Utilities pages (startup manager).
+// The startup list's loader to its page: wParam the load's number, 0.
+constexpr UINT UM_STARTUPS_LOADED = WM_USER + 3; // 1027

@@ -1,6 +1,7 @@
 #include "ui/BaseBtnBoxPage.h"
 #include "ui/ButtonDefaults.h"
 #include "ui/Dpi.h"
+#include "ui/PageStyle.h"
 #include "ui/SubPageStdTabHolder.h"
 #include "base/WindowMessages.h"
 #include "config/LocalizationKelvane.h"
@@ -9,41 +10,6 @@ namespace {
 
 constexpr COLORREF kBoxTextColor = 0x4B0000;
 constexpr COLORREF kWhite = 0xFFFFFF;
-
-// A language text, or empty when the language files and the built-in table
-// all lack it (GetText then gives "|id|").
-std::wstring OptionalText(std::wstring_view id)
-{
-    std::wstring text = GetText(id);
-    if (text.size() == id.size() + 2 && text.front() == L'|' && text.back() == L'|' &&
-        std::wstring_view(text).substr(1, id.size()) == id)
-        return {};
-    return text;
-}
-
-// The Back caption: the language text with "<<" as its insert %1.
-std::wstring BackCaption()
-{
-    const std::wstring pattern = GetText(L"BACK");
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(L"<<")};
-    wchar_t* formatted = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                              FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                          pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&formatted), 0,
-                                          reinterpret_cast<va_list*>(inserts));
-    UniqueLocal owner(formatted);
-    if (length == 0)
-        return pattern;
-    return std::wstring(formatted, length);
-}
-
-// The face of string resource 129, the program's label font.
-std::wstring LabelFace()
-{
-    const wchar_t* text = nullptr;
-    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), 129, reinterpret_cast<LPWSTR>(&text), 0);
-    return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring(L"Arial");
-}
 
 } // namespace
 
@@ -71,7 +37,7 @@ CBaseBtnBoxPage::CBaseBtnBoxPage(int templateId, std::wstring pageName, bool has
                                  std::wstring backgroundImageName, std::wstring logoImageName)
     : CMainTabWithHeaderIcon(templateId, std::move(pageName), std::move(backgroundImageName),
                              std::move(logoImageName)),
-      m_hasBackButton(hasBackButton), m_white(::CreateSolidBrush(kWhite))
+      m_hasBackButton(hasBackButton)
 {
 }
 
@@ -109,14 +75,17 @@ bool CBaseBtnBoxPage::OnInit()
 {
     Bind(m_back, kBackId, L"btnBack");
     Bind(m_box, kBoxId);
+    Bind(m_heading, kHeadingId, L"lblHeading");
+    Bind(m_title, kTitleId, L"lblTitle");
+    Bind(m_largeIcon, kLargeIconId);
     m_description.SubclassDlgItem(kDescriptionId, m_hwnd);
     if (m_hasBackButton)
-        m_back.SetText(BackCaption());
+        m_back.SetText(TextWithInsert(L"BACK", L"<<"));
     else
         m_back.Show(false);
     MakeFonts();
     SetUpBox();
-    ::SetDlgItemTextW(m_hwnd, kHeadingId, HeadingText().c_str());
+    m_heading.SetText(HeadingText());
     m_description.SetBkColor(kWhite);
     m_description.SetTextColor(kBoxTextColor);
     ResetDescription();
@@ -137,6 +106,10 @@ void CBaseBtnBoxPage::SetUpBox()
     m_box.GetPainter().DisabledTextColor = DefaultButtonLook().disabledTextColor;
     m_box.GetPainter().TextLayout = {0.08f, 0, 0.84f, 1.0f, LayoutSpec::kFree | LayoutSpec::kAllFractions};
     m_box.GetPainter().TextFormat = DT_CENTER | DT_VCENTER | DT_WORDBREAK;
+    // The large icon's control holds the icon at its own size (an icon
+    // static of the template may have shrunk to nothing while empty).
+    const int large = ScaleForDpi(48, dpi);
+    ::SetWindowPos(m_largeIcon.Handle(), nullptr, 0, 0, large, large, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int icon = ScaleForDpi(16, dpi);
     m_box.IconLayout = {static_cast<float>(ScaleForDpi(5, dpi)), static_cast<float>((size.bottom - icon) / 2),
                         static_cast<float>(icon), static_cast<float>(icon), LayoutSpec::kFree};
@@ -145,13 +118,7 @@ void CBaseBtnBoxPage::SetUpBox()
 void CBaseBtnBoxPage::MakeFonts()
 {
     const UINT dpi = Dpi();
-    LOGFONTW heading{};
-    heading.lfHeight = FontHeightForDpi(90, dpi);
-    heading.lfWeight = FW_NORMAL;
-    LabelFace().copy(heading.lfFaceName, LF_FACESIZE - 1);
-    m_headingFont.reset(::CreateFontIndirectW(&heading));
-    if (HWND control = Item(kHeadingId))
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_headingFont.get()), TRUE);
+    m_heading.SetStyle(false, LabelFaceName(), 90, 0, kWhite);
 
     // The box, title and description use the button font; before the main
     // window made one, the page's own dialog font in bold.
@@ -165,10 +132,10 @@ void CBaseBtnBoxPage::MakeFonts()
     m_listFont.reset(::CreateFontIndirectW(&button));
     LOGFONTW title = button;
     title.lfHeight -= 1;
-    m_titleFont.reset(::CreateFontIndirectW(&title));
+    m_title.BackgroundColor = kWhite;
+    m_title.SetTextColor(kBoxTextColor);
+    m_title.SetLogFont(title);
     ::SendMessageW(m_box.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(m_listFont.get()), TRUE);
-    if (HWND control = Item(kTitleId))
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_titleFont.get()), TRUE);
     m_description.SetFont(m_listFont.get());
 }
 
@@ -198,9 +165,9 @@ void CBaseBtnBoxPage::SetDescription(const std::wstring& markup)
 
 void CBaseBtnBoxPage::ResetDescription()
 {
-    ::SetDlgItemTextW(m_hwnd, kTitleId, L"");
+    m_title.SetText(L"");
     SetDescription(m_defaultDescription);
-    ::SendDlgItemMessageW(m_hwnd, kLargeIconId, STM_SETICON, 0, 0);
+    m_largeIcon.SetIcon(nullptr);
 }
 
 int CBaseBtnBoxPage::EntryIndexOf(WORD commandId) const
@@ -217,8 +184,8 @@ void CBaseBtnBoxPage::ShowEntry(WORD, int index)
         return;
     const Entry& entry = *m_entries[static_cast<size_t>(index)];
     SetDescription(BoxPageEntryDescription(entry.description, entry.warning, GetText(L"WARNING")));
-    ::SetDlgItemTextW(m_hwnd, kTitleId, m_box.Button(index).text.c_str());
-    ::SendDlgItemMessageW(m_hwnd, kLargeIconId, STM_SETICON, reinterpret_cast<WPARAM>(entry.largeIcon.get()), 0);
+    m_title.SetText(m_box.Button(index).text);
+    m_largeIcon.SetIcon(entry.largeIcon.get());
 }
 
 void CBaseBtnBoxPage::ShowDefaultText(WORD, int)
@@ -247,28 +214,12 @@ bool CBaseBtnBoxPage::OnCommand(int id, int code, HWND control)
     return CMainTabWithHeaderIcon::OnCommand(id, code, control);
 }
 
-HBRUSH CBaseBtnBoxPage::OnCtlColor(HDC dc, HWND control)
-{
-    const int id = ::GetDlgCtrlID(control);
-    if (id != kHeadingId && id != kTitleId)
-        return nullptr;
-    ::SetBkColor(dc, kWhite);
-    ::SetTextColor(dc, id == kTitleId ? kBoxTextColor : 0);
-    return m_white.get();
-}
-
 bool CBaseBtnBoxPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (message == UM_PAGE_ACTIVATED) {
         OnActivated();
         result = 0;
         return true;
-    }
-    if (message == WM_CTLCOLORSTATIC) {
-        if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) {
-            result = reinterpret_cast<LRESULT>(brush);
-            return true;
-        }
     }
     return CMainTabWithHeaderIcon::OnMessage(message, wParam, lParam, result);
 }

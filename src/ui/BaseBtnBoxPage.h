@@ -4,7 +4,9 @@
 // title, its description with any warning, and its large icon. A concrete
 // page adds its entries and says what a click does.
 #include "ui/ButtonBoxIdentical.h"
+#include "ui/Label.h"
 #include "ui/MainTabWithHeaderIcon.h"
+#include "ui/StaticIcon.h"
 #include "ui/XHTMLStatic.h"
 #include "ui/XPButton.h"
 #include "base/Unique.h"
@@ -27,7 +29,8 @@ std::wstring BoxPageEntryDescription(const std::wstring& description, const std:
 class CBaseBtnBoxPage : public CMainTabWithHeaderIcon {
 public:
     // Controls of a box page's template. The box is a list box with
-    // LBS_OWNERDRAWFIXED | LBS_NOSEL; the large icon a static with SS_ICON.
+    // LBS_OWNERDRAWFIXED | LBS_NOSEL; heading, title and large icon are
+    // statics (the icon is drawn at its own size from the top-left).
     static constexpr int kHeadingId = 1382;
     static constexpr int kTitleId = 1282;
     static constexpr int kDescriptionId = 1383;
@@ -59,6 +62,9 @@ public:
     const Entry& EntryAt(int index) const { return *m_entries.at(static_cast<size_t>(index)); }
     CButtonBoxIdentical& Box() noexcept { return m_box; }
     CXPButton& BackButton() noexcept { return m_back; }
+    CLabel& Heading() noexcept { return m_heading; }
+    CLabel& Title() noexcept { return m_title; }
+    CStaticIcon& LargeIcon() noexcept { return m_largeIcon; }
     bool HasBackButton() const noexcept { return m_hasBackButton; }
 
 protected:
@@ -83,18 +89,17 @@ private:
     void MakeFonts();
     void OnActivated();
     int EntryIndexOf(WORD commandId) const;
-    HBRUSH OnCtlColor(HDC dc, HWND control);
 
     bool m_hasBackButton;
     CSubPageStdTabHolder* m_holder = nullptr;
     CXPButton m_back;
     CButtonBoxIdentical m_box;
+    CLabel m_heading;
+    CLabel m_title;
+    CStaticIcon m_largeIcon;
     CXHTMLStatic m_description;
     std::wstring m_defaultDescription;
     std::wstring m_descriptionMarkup;
     std::vector<std::unique_ptr<Entry>> m_entries;
-    UniqueFont m_headingFont;
-    UniqueFont m_titleFont;
     UniqueFont m_listFont;
-    UniqueBrush m_white;
 };

@@ -95,6 +95,15 @@ void CLabel::SetWeight(LONG weight)
     Repaint();
 }
 
+void CLabel::SetLogFont(const LOGFONTW& font)
+{
+    m_logFont = font;
+    m_pointSize = 0;
+    m_fontDpi = m_hwnd ? WindowDpi(m_hwnd) : ScreenDpiY();
+    MakeFont();
+    Repaint();
+}
+
 void CLabel::MakeFont()
 {
     m_font.reset(::CreateFontIndirectW(&m_logFont));

@@ -47,6 +47,9 @@ public:
     void SetPointSize(int pointSize);
     // Makes the font again with this weight (FW_NORMAL, FW_BOLD, ...).
     void SetWeight(LONG weight);
+    // Draws with this font, its height in the window's pixels (scaled along
+    // when the DPI changes).
+    void SetLogFont(const LOGFONTW& font);
 
     const std::wstring& LabelText() const noexcept { return m_text; }
     const LOGFONTW& Font() const noexcept { return m_logFont; }

@@ -35,6 +35,9 @@ public:
     // Stops and frees the frames.
     void Unload();
 
+    // What transparent pixels show (the button face until set); from the
+    // next start of the animation.
+    void SetBackgroundColor(COLORREF colour) noexcept { m_frames.SetBackground(colour); }
     bool Playing() const noexcept { return m_playing; }
     const CPictureFrames& Frames() const noexcept { return m_frames; }
     // null: the window timer again.

@@ -91,6 +91,13 @@ void CPictureFrames::Clear() noexcept
     m_next = 0;
 }
 
+Gdiplus::Color CPictureFrames::Background() const
+{
+    if (m_background == CLR_INVALID)
+        return ButtonFace();
+    return Gdiplus::Color(255, GetRValue(m_background), GetGValue(m_background), GetBValue(m_background));
+}
+
 void CPictureFrames::Rewind()
 {
     m_shown = -1;
@@ -99,7 +106,7 @@ void CPictureFrames::Rewind()
     if (!m_canvas)
         return;
     Gdiplus::Graphics g(m_canvas.get());
-    g.Clear(ButtonFace());
+    g.Clear(Background());
 }
 
 void CPictureFrames::Dispose(const Frame& frame)
@@ -107,7 +114,7 @@ void CPictureFrames::Dispose(const Frame& frame)
     Gdiplus::Graphics g(m_canvas.get());
     g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
     if (frame.disposal == kGifDisposeToBackground) {
-        Gdiplus::SolidBrush face(ButtonFace());
+        Gdiplus::SolidBrush face(Background());
         g.FillRectangle(&face, frame.place);
     } else if (frame.disposal == kGifDisposeToPrevious && m_saved) {
         g.DrawImage(m_saved.get(), frame.place.X, frame.place.Y);

@@ -25,7 +25,10 @@ public:
     // The canvas in pixels: the GIF's logical screen, or the picture's size.
     SIZE Size() const noexcept { return m_size; }
 
-    // Clears the canvas to the button face; the next frame is the first.
+    // The colour the canvas starts from and transparent pixels show (the
+    // button face until set); applies from the next Rewind.
+    void SetBackground(COLORREF colour) noexcept { m_background = colour; }
+    // Clears the canvas to the background; the next frame is the first.
     void Rewind();
     // Undoes the shown frame as its disposal asks, draws the next frame and
     // returns how long it stays (ms). Zero when nothing is loaded.
@@ -40,6 +43,9 @@ public:
     COLORREF CanvasPixel(int x, int y) const;
 
 private:
+    Gdiplus::Color Background() const;
+
+    COLORREF m_background = CLR_INVALID;
     struct Frame {
         std::unique_ptr<Gdiplus::Bitmap> picture;
         Gdiplus::Rect place;

@@ -1,0 +1,10 @@
+#pragma once
+// The startup manager page.
+#define IDD_UTI_STARTUPS_PAGE 200
+#define IDC_STARTUPS_HEADER 1288
+#define IDC_STARTUPS_LOGO 2610
+#define IDC_STARTUPS_ICON 2611
+#define IDC_STATIC_INFO 2612
+#define IDC_LIST_STARTUPS 2613
+#define IDC_BUTTON_SAVE 2614
+#define IDC_BUTTON_BACK 2615
