@@ -6,6 +6,7 @@
 #include "app/SuiteBinding.h"
 #include "base/Unique.h"
 #include "ui/MainFrame.h"
+#include "ui/UpdatesDlg.h"
 #include <shellapi.h>
 #include <vector>
 
@@ -51,6 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         InstallBrandHooks(StartupHooks());
         InstallSuiteHooks(StartupHooks());
         InstallMainFrameHooks(StartupHooks());
+        InstallUpdateDialogHook(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         return app.Run(ProgramArguments());
     } catch (...) {
