@@ -7,6 +7,9 @@
 #include "uicommon/LayoutCheck.h"
 #include "uicommon/UiHarness.h"
 #include "app/SuiteBinding.h"
+#include "base/Unique.h"
+#include "cli/CliProcess.h"
+#include "common/BuildTree.h"
 #include "base/Text.h"
 #include "config/Installation.h"
 #include "config/LocalizationKelvane.h"
@@ -559,4 +562,90 @@ TEST_F(UpdateDialogTest, UpdateOnlyStartsTheUpdaterItselfAndSaysSoWhenItCannot)
         EXPECT_EQ(m_launched[0].parameters, L"-appname \"Kelvane\"");
         EXPECT_TRUE(SetupExists());
     }
+}
+
+namespace {
+
+// The top-level windows of a process: its update dialog (the one with the
+// status label) and a message box (with the given button).
+struct ProcessWindows {
+    DWORD pid;
+    int boxButton;
+    HWND dialog = nullptr;
+    HWND box = nullptr;
+};
+
+ProcessWindows FindProcessWindows(DWORD pid, int boxButton)
+{
+    ProcessWindows found{pid, boxButton};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* f = reinterpret_cast<ProcessWindows*>(p);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(w, &owner);
+            if (owner != f->pid || !::IsWindowVisible(w))
+                return TRUE;
+            if (::GetDlgItem(w, IDC_STATIC_STATUS))
+                f->dialog = w;
+            else if (::GetDlgItem(w, f->boxButton))
+                f->box = w;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Waits until the process shows the dialog and a box with the button.
+ProcessWindows WaitForBox(DWORD pid, int button)
+{
+    for (int i = 0; i < 300; ++i) {
+        ProcessWindows w = FindProcessWindows(pid, button);
+        if (w.dialog && w.box)
+            return w;
+        ::Sleep(100);
+    }
+    return FindProcessWindows(pid, button);
+}
+
+} // namespace
+
+// The program itself with the `update` option, the test library beside it:
+// no main window, the question, the download, and the updater it cannot
+// start (there is none) reported as downloaded, not installed.
+TEST_F(UpdateDialogTest, TheUpdateOptionOfTheProgramEndToEnd)
+{
+    const std::wstring folder = L"C:\\UpdatesE2E\\Program";
+    ASSERT_TRUE(InstallCopy(folder));
+    ASSERT_TRUE(::CopyFileW(BuildTreePath(KV_SUITE_DLL_DIR_HOST "/SanquorLight.dll").c_str(),
+                            (folder + L"\\SanquorLight.dll").c_str(), FALSE));
+    ServiceSettings settings(ServerUrl(L"ok", L"good"), 5, L"Velmark");
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Velmark\\KVREG", L"PromptUpdates");
+
+    std::wstring command = L"\"" + folder + L"\\Kelvane.exe\" /update";
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                 &startup, &process));
+    UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+
+    ProcessWindows asked = WaitForBox(process.dwProcessId, IDYES);
+    ASSERT_TRUE(asked.dialog && asked.box) << "no question from the program";
+    ::PostMessageW(asked.box, WM_COMMAND, IDYES, 0);
+
+    ProcessWindows told = WaitForBox(process.dwProcessId, IDOK);
+    ASSERT_TRUE(told.dialog && told.box) << "no word after the download";
+    EXPECT_EQ(BoxText(told.box), GetText(L"UPDLG_NOTINSTALLEDMSG"));
+    EXPECT_EQ(Text(::GetDlgItem(told.dialog, IDC_STATIC_STATUS)), GetText(L"UPDLG_NOTINSTALLED"));
+    ::PostMessageW(told.box, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 50 && FindProcessWindows(process.dwProcessId, IDOK).box; ++i)
+        ::Sleep(100);
+    ::PostMessageW(told.dialog, WM_COMMAND, IDCANCEL, 0);
+
+    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    WIN32_FILE_ATTRIBUTE_DATA setup{};
+    ASSERT_TRUE(::GetFileAttributesExW((folder + L"\\SetUp.exe").c_str(), GetFileExInfoStandard, &setup));
+    EXPECT_EQ(setup.nFileSizeLow, 200u * 1024);
 }
