@@ -182,7 +182,7 @@ void CUpdatesDlg::StartWorker()
     Apply(m_model->OnWorkerMessage(UM_UPDATE_FAILED, 0, reinterpret_cast<LPARAM>(L"UPDLG_FAILEDUNKNOWN")));
 }
 
-bool CUpdatesDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool CUpdatesDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&)
 {
     switch (message) {
     case UM_UPDATE_CHECK_RESULT:
@@ -209,7 +209,6 @@ bool CUpdatesDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             m_model->Control()->Cancel();
         return false;
     default:
-        (void)result;
         return false;
     }
 }

@@ -373,6 +373,21 @@ TEST_F(UpdateDialogTest, QuestionsAndOutcomesWithoutADownloadHandedOver)
                return true;
            }}},
          false},
+        {"closing the window while the check hangs asks first, then closes at once",
+         [](UpdateDialogTest& t) {
+             t.m_service.reset();
+             t.m_service.emplace(ServerUrl(L"silent", L"good"), 3);
+         },
+         {{"Alt+F4 while checking",
+           [] {
+               HWND d = FindUpdateDialog();
+               if (!d || Text(Control(d, IDCANCEL)) != GetText(L"CANCEL"))
+                   return false;
+               ::PostMessageW(d, WM_CLOSE, 0, 0);
+               return true;
+           }},
+          {"are you sure? Yes", AnswerBox(L"UPDLG_CANCELCONFIRM", IDYES)}},
+         false},
         {"a refused manifest is a failure like any other",
          [](UpdateDialogTest& t) {
              t.m_service.reset();
