@@ -114,7 +114,8 @@ private:
         };
         programIcon.reset(loadIcon(IDI_PROGRAM, 32));
         icon.SetIcon(programIcon.get());
-        animation.LoadFromResource(IDR_SCAN_PROGRESS);
+        EXPECT_TRUE(animation.LoadFromResource(IDR_SCAN_PROGRESS));
+        animation.StartAnimation();
 
         orange.SetImages(L"IMG_BTN_ORANGE", L"IMG_BTN_ORANGE_MOVER", L"IMG_BTN_ORANGE");
         disabled.Enable(false);
@@ -151,6 +152,8 @@ private:
 
 void ShowEveryState(ControlGallery& g, const std::wstring& prefix)
 {
+    // A few frames into the animation.
+    Pump(400);
     g.Shot((prefix + L"normal").c_str());
     // One thing under the pointer at a time.
     for (const auto& [id, name] : {std::pair{IDC_G_BLUE, L"hover-button"}, std::pair{IDC_G_LINKLABEL, L"hover-label"},
