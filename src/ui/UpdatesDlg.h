@@ -18,7 +18,8 @@ enum class UpdateDialogMode {
 };
 
 // Runs the update check and, as the mode says, the dialog (modal to owner,
-// which may be null). Returns when the dialog closed or nothing was to show.
+// which may be null). Returns when the dialog closed or nothing was to show;
+// in automatic mode at once (the dialog below waits for the check).
 void RunUpdateDialog(HWND owner, UpdateDialogMode mode);
 
 // The dialog ("dlgUpdate"). Manual and UpdateOnly run it modally.
