@@ -95,10 +95,12 @@ UpdateDialogAction CUpdateDialogModel::OnProgress(unsigned long long received, u
         m_view.percent = -1;
         m_view.progressText.clear();
     }
-    const std::wstring size = FormatText(L"%lld KB/%lld KB", static_cast<long long>(received / 1024),
-                                         static_cast<long long>(total / 1024));
+    // Without a total only what has arrived is known.
+    const std::wstring size = total > 0 ? FormatText(L"%lld KB/%lld KB", static_cast<long long>(received / 1024),
+                                                     static_cast<long long>(total / 1024))
+                                        : FormatText(L"%lld KB", static_cast<long long>(received / 1024));
     m_view.fileSize = GetText(L"UPDLG_DWNPERCEN", {{L"DOWNLOAD_PROGRESS", size}});
-    m_view.status = GetText(L"UPDLG_CHK");
+    m_view.status = GetText(L"UPDLG_DWNLOADING");
     return {};
 }
 

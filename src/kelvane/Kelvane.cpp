@@ -7,6 +7,7 @@
 #include "base/Unique.h"
 #include "ui/GeneralSettingsPage.h"
 #include "ui/MainFrame.h"
+#include "ui/UpdatesDlg.h"
 #include <shellapi.h>
 #include <vector>
 
@@ -52,6 +53,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         InstallBrandHooks(StartupHooks());
         InstallSuiteHooks(StartupHooks());
         InstallMainFrameHooks(StartupHooks());
+        InstallUpdateDialogHook(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         // The general settings page restarts the program after a language change.
         SetProgramLanguageHooks({[&app] { return app.LanguageCode; }, [&app] { return app.Restart(); }});

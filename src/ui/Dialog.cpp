@@ -159,12 +159,13 @@ INT_PTR CALLBACK Dialog::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NCDESTROY) {
         ::RemovePropW(hwnd, kDialogProperty);
         ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        self->m_hwnd = nullptr;
+        // The last use of the object: it may delete itself here.
         try {
             self->OnFinalMessage();
         } catch (...) {
             LogCaughtException(GetRootBatch().get(), L"dialog procedure");
         }
-        self->m_hwnd = nullptr;
     }
     return handled;
 }

@@ -54,7 +54,9 @@ protected:
     virtual void BeforeInit() {}
     virtual bool DefaultMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     virtual bool DefaultCommand(int id, int code, HWND control);
-    // At WM_NCDESTROY, the last message.
+    // At WM_NCDESTROY, the last message; the handle is already cleared and
+    // nothing touches the object afterwards (a modeless dialog may delete
+    // itself here).
     virtual void OnFinalMessage() {}
 
     HWND Item(int id) const { return ::GetDlgItem(m_hwnd, id); }

@@ -1,6 +1,7 @@
 #include "ui/HyperLinkButton.h"
 #include "ui/BackgroundPaint.h"
 #include "ui/BaseDlg.h"
+#include "ui/ButtonDefaults.h"
 #include "ui/Dpi.h"
 #include "ui/HighContrast.h"
 #include <algorithm>
@@ -19,6 +20,7 @@ CHyperLinkButton::CHyperLinkButton()
       // Every supported system has the hand cursor.
       m_cursor(::LoadCursorW(nullptr, IDC_HAND))
 {
+    m_disabledColor = DefaultButtonLook().disabledTextColor;
 }
 
 void CHyperLinkButton::OnAttached()
@@ -88,6 +90,8 @@ void CHyperLinkButton::ApplyTheme()
         m_normalColor = *normal & 0xFFFFFF;
     if (auto hover = ThemeTextColor({kThemeStateMouseOver}))
         m_hoverColor = *hover & 0xFFFFFF;
+    if (auto disabled = ThemeTextColor({kThemeStateDisabled}))
+        m_disabledColor = *disabled & 0xFFFFFF;
     if (m_hwnd)
         Invalidate();
 }
@@ -127,8 +131,10 @@ void CHyperLinkButton::DrawItem(const DRAWITEMSTRUCT& item)
         }
         text.left += info.bmWidth + ScaleForWindow(m_gap, m_hwnd);
     }
-    const bool emphasised = LinkEmphasised(m_underlineMode, item.itemState, m_hovered);
-    COLORREF color = emphasised ? m_hoverColor : m_normalColor;
+    // A disabled link must not look clickable: no emphasis, the disabled colour.
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool emphasised = !disabled && LinkEmphasised(m_underlineMode, item.itemState, m_hovered);
+    COLORREF color = disabled ? m_disabledColor : emphasised ? m_hoverColor : m_normalColor;
     if (highContrast)
         color = ::GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_HOTLIGHT);
     SelectedObject font(dc, emphasised ? m_underlinedFont.get() : m_plainFont.get());

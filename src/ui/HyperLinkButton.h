@@ -33,6 +33,8 @@ public:
 
     COLORREF NormalColor() const noexcept { return m_normalColor; }
     COLORREF HoverColor() const noexcept { return m_hoverColor; }
+    // The colour of a disabled link: the theme's, else the picture buttons' default.
+    COLORREF DisabledColor() const noexcept { return m_disabledColor; }
     int UnderlineMode() const noexcept { return m_underlineMode; }
     bool Hovered() const noexcept { return m_hovered; }
     HCURSOR Cursor() const noexcept { return m_cursor; }
@@ -55,6 +57,7 @@ private:
 
     COLORREF m_normalColor = 0xFF0000;
     COLORREF m_hoverColor = 0x0099FF;
+    COLORREF m_disabledColor = 0;
     COLORREF m_backgroundColor = 0xFFFFFF;
     UniqueBrush m_backgroundBrush;
     bool m_transparent = false;

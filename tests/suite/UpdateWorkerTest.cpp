@@ -7,6 +7,7 @@
 #include "app/UpdateWorker.h"
 #include "base/WindowMessages.h"
 #include "config/Installation.h"
+#include "config/LocalizationKelvane.h"
 #include "config/Settings.h"
 #include <gtest/gtest.h>
 
@@ -222,9 +223,12 @@ TEST(UpdateDialogModel, ReactsToEachMessage)
         model.OnWorkerMessage(UM_UPDATE_PROGRESS, 3 * 1024 * 1024 / 2, 4 * 1024 * 1024);
         EXPECT_EQ(37, model.View().percent);
         EXPECT_EQ(L"37 %", model.View().progressText);
+        EXPECT_EQ(GetText(L"UPDLG_DWNPERCEN", {{L"DOWNLOAD_PROGRESS", L"1536 KB/4096 KB"}}), model.View().fileSize);
+        EXPECT_EQ(GetText(L"UPDLG_DWNLOADING"), model.View().status);
         model.OnWorkerMessage(UM_UPDATE_PROGRESS, 5000, 0);
         EXPECT_EQ(-1, model.View().percent); // no total, no percentage
         EXPECT_EQ(L"", model.View().progressText);
+        EXPECT_EQ(GetText(L"UPDLG_DWNPERCEN", {{L"DOWNLOAD_PROGRESS", L"4 KB"}}), model.View().fileSize);
 
         a = model.OnWorkerMessage(UM_UPDATE_DOWNLOADED, 0, 0);
         EXPECT_TRUE(a.handOver);

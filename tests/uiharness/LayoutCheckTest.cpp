@@ -135,6 +135,11 @@ TEST(LayoutCheck, TheSoundDialogPassesAndEachBrokenRuleIsFoundAlone)
         {"the picture button over the own-font label",
          [](Scene& s) { MoveOnto(s.Item(IDC_L_OWNBUTTON), s.Item(IDC_L_OWNLABEL)); },
          {{R::Overlap, IDC_L_OWNLABEL, IDC_L_OWNBUTTON}}},
+        // Its list reaches over the button below it in the template, but only
+        // the closed box counts.
+        {"a drop-down list on a button",
+         [](Scene& s) { MoveOnto(s.Item(IDC_L_COMBO), s.Item(IDC_L_BUTTON)); },
+         {{R::Overlap, IDC_L_COMBO, IDC_L_BUTTON}}},
         {"a label on a progress bar: only one of them shows text",
          [](Scene& s) { MoveOnto(s.Item(IDC_L_MEASURED), s.Item(IDC_L_PROGRESS)); }, {}},
         // Texts that do not fit.

@@ -10,6 +10,7 @@ names a behaviour, the rest the file:
   /silent/<file>    reads the request and never answers
   /stall/<file>     headers and half the body, then silence
   /trickle/<file>   headers, then one byte every 50 ms
+  /slow/<file>      manifests at once, other files 4 KB every 100 ms
   /cut/<file>       announces the whole length, sends half and closes
   /redirect/<file>  302 to /ok/<file>
   /offhost/<file>   302 to the same path on another host
@@ -78,6 +79,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 STOP.wait()
                 self.close_connection = True
+            elif mode == "slow" and os.path.basename(file) not in ("manifest", "manifest.sig"):
+                while not STOP.is_set():
+                    piece = f.read(4096)
+                    if not piece:
+                        break
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            elif mode == "slow":
+                self.wfile.write(f.read())
             elif mode == "trickle":
                 while not STOP.is_set():
                     byte = f.read(1)

@@ -1,0 +1,11 @@
+#pragma once
+// The update dialog: its template and controls.
+#define IDD_UPDATES_DLG 310
+
+#define IDC_STATIC_TITLE 1400
+#define IDC_STATIC_STATUS 1401
+#define IDC_STATIC_VERSION 1402
+#define IDC_STATIC_FILESIZE 1403
+#define IDC_STATIC_PROGRESS 1404
+#define IDC_UPDATE_PROGRESS_BAR 1405
+#define IDC_STATIC_UPDATE_LOGO 1406
