@@ -97,8 +97,10 @@ void COverViewPage::StartTipDownload()
 {
     try {
         auto* worker = new CTipDownload(m_hwnd, InstalledDataFolder(), Installation().TProductID, ReadLanguageCode());
+        m_tipsPending = true;
         if (worker->Start())
             return;
+        m_tipsPending = false;
         delete worker;
     } catch (...) {
         LogCaughtException(GetRootBatch().get(), L"starting the tip download");
@@ -212,6 +214,7 @@ bool COverViewPage::OnMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
         break;
     case UM_TIPS_FETCHED:
     case UM_TIPS_NOT_FETCHED:
+        m_tipsPending = false;
         ShowTipText(GetText(L"OV_TIPDOWNLOADED"));
         LoadTipFile();
         break;

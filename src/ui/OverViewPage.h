@@ -31,6 +31,8 @@ public:
     // folder are read at once (set before the page is made).
     void SetDownloadTips(bool download) noexcept { m_downloadTips = download; }
     bool TipsLoaded() const noexcept { return !m_tips.empty(); }
+    // The download runs and has not said how it ended.
+    bool TipsPending() const noexcept { return m_tipsPending; }
     const std::vector<QuickTip>& Tips() const noexcept { return m_tips; }
     // The markup the tip area was given last.
     const std::wstring& TipMarkup() const noexcept { return m_tipMarkup; }
@@ -63,4 +65,5 @@ private:
     std::wstring m_pictureName;
     int m_status = -1;
     bool m_downloadTips = true;
+    bool m_tipsPending = false;
 };
