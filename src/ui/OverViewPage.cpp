@@ -18,6 +18,7 @@ constexpr COLORREF kTextColour = RGB(0, 0, 75);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kHeaderPoints = 120;
 constexpr int kHeadingPoints = 95;
+constexpr int kTextPoints = 80;
 
 std::wstring Count(const wchar_t* textId, int count)
 {
@@ -88,7 +89,7 @@ void COverViewPage::StyleLabels()
                           &m_errorsFixed, &m_statusHeading, &m_statusText, &m_sysHealth, &m_quickTipHeading}) {
         const bool heading = label == &m_summary || label == &m_statusHeading || label == &m_sysHealth ||
                              label == &m_quickTipHeading;
-        label->SetStyle(true, label->Font().lfFaceName, heading ? kHeadingPoints : 0, kTextColour, kWhite);
+        label->SetStyle(true, label->Font().lfFaceName, heading ? kHeadingPoints : kTextPoints, kTextColour, kWhite);
     }
     m_header.SetStyle(true, m_header.Font().lfFaceName, kHeaderPoints, kTextColour, kWhite);
 }

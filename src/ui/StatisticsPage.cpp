@@ -12,6 +12,7 @@ namespace {
 constexpr COLORREF kTextColour = RGB(0, 0, 75);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kHeaderPoints = 120;
+constexpr int kTextPoints = 80;
 
 // The rows' control names after "lbl", "lblFound", "lblFixed", "lblIgnored";
 // null: the category has no row.
@@ -81,12 +82,12 @@ void CStatisticsPage::StyleLabels()
     style(m_header, kHeaderPoints);
     for (CLabel* label : {&m_headingErrors, &m_headingCleaned, &m_headingIgnored, &m_totalFound, &m_totalFixed,
                           &m_healthHeading, &m_healthText})
-        style(*label, 0);
+        style(*label, kTextPoints);
     for (int c = 0; c < kProblemCategoryCount; ++c) {
         if (!kRowNames[c])
             continue;
         for (CLabel* label : {&m_names[c], &m_found[c], &m_fixed[c], &m_failed[c]})
-            style(*label, 0);
+            style(*label, kTextPoints);
     }
 }
 
