@@ -89,3 +89,23 @@ TEST_F(TipDownloadPageTest, WithoutServiceOrFileTheTipsOfAnEarlierRunOrNone)
         EXPECT_TRUE(TipShown(page));
     }
 }
+
+TEST_F(TipDownloadPageTest, APageClosedWhileItsTipThreadWaitsIsSafe)
+{
+    // The service never answers: the thread is still waiting when the page goes.
+    ServiceSettings silent(ServerUrl(L"silent", L"tips"), 2);
+    {
+        COverViewPage page;
+        Show(page);
+        EXPECT_TRUE(page.TipsPending());
+    }
+    m_holder = std::make_unique<CTabPageHolder>(m_host);
+    // The thread's messages to the destroyed page are dropped; a new page
+    // made meanwhile is not confused by them.
+    COverViewPage next;
+    next.SetDownloadTips(false);
+    Show(next);
+    Pump(3000);
+    EXPECT_FALSE(next.TipsLoaded());
+    EXPECT_FALSE(IsVisible(Control(next.Handle(), IDC_OV_QUICKTIP)));
+}
