@@ -152,6 +152,21 @@ LRESULT CXPButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_painter.ReloadImages(Dpi());
         Invalidate();
         break;
+    // An owner-drawn button is no push button to the dialog manager, which
+    // would turn Enter into IDOK: the focused button takes Enter itself.
+    case WM_GETDLGCODE: {
+        const auto* pending = reinterpret_cast<const MSG*>(lParam);
+        LRESULT code = DefProc(message, wParam, lParam);
+        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN && IsEnabled()) {
+            Send(BM_CLICK);
+            return 0;
+        }
+        break;
     default:
         break;
     }
