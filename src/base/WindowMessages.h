@@ -33,3 +33,9 @@ constexpr UINT UM_TIPS_NOT_FETCHED = 1627;    // 0, 0: otherwise (maybe the Engl
 constexpr UINT UM_PAINT_BACKGROUND = WM_APP + 0x101;
 // A page holder to the page it has just shown (posted; 0, 0).
 constexpr UINT UM_PAGE_ACTIVATED = WM_APP + 0x102;
+
+// Main window and its pages.
+// A page to the main window: the header of the page shown changed (sent; 0, 0).
+constexpr UINT UM_PAGE_HEADER_CHANGED = WM_APP + 0x110;
+// The main window to itself after the first show: the automatic update check (0, 0).
+constexpr UINT UM_RUN_AUTO_UPDATE = WM_APP + 0x111;

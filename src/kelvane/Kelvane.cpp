@@ -5,7 +5,7 @@
 #include "app/RegistryCleanerApp.h"
 #include "app/SuiteBinding.h"
 #include "base/Unique.h"
-#include "ui/MainFrame.h"
+#include "ui/RegistryCleanerDlg.h"
 #include <shellapi.h>
 #include <vector>
 
@@ -50,7 +50,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         SuiteBinding() = LoadTimeSuiteBinding();
         InstallBrandHooks(StartupHooks());
         InstallSuiteHooks(StartupHooks());
-        InstallMainFrameHooks(StartupHooks());
+        InstallMainWindowHooks(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         return app.Run(ProgramArguments());
     } catch (...) {
