@@ -1,6 +1,7 @@
 // The main window in process: layouts and external link slots, navigation
 // and links, the busy state, closing, the first show, requests of other
 // instances, keyboard, the settings page, the about box and the splash.
+#include "uicommon/LayoutCheck.h"
 #include "uicommon/UiHarness.h"
 #include "app/AppMessages.h"
 #include "base/Text.h"
@@ -152,6 +153,7 @@ TEST_F(MainWindowTest, OnlyTheBrandsNumberOfExternalLinkSlotsIsShown)
                 EXPECT_EQ(Text(link), GetText(FormatText(L"EXTERNAL_LINK%d", slot)));
             }
         }
+        ExpectSoundLayout(hwnd);
         if (c.links == c.slots)
             ExpectShot(CaptureClient(hwnd), L"mainwin", L"window", LayoutName(c.layout));
         window.reset();
@@ -192,6 +194,7 @@ TEST_F(MainWindowTest, EveryNavigationButtonAndLinkReachesItsPage)
             ASSERT_TRUE(button);
             EXPECT_EQ(button->Selected(), nav == c.id) << "navigation button " << nav;
         }
+        ExpectSoundLayout(hwnd);
         ExpectShot(CaptureClient(hwnd), L"mainwin", L"page", c.shot);
     }
 
@@ -428,6 +431,7 @@ TEST_F(MainWindowTest, SettingsPageShowsTheSubPageOfEachTabAndItsHeader)
         RECT expected{0, 26, 330, 250};
         ::MapDialogRect(settings.Handle(), &expected);
         EXPECT_TRUE(::EqualRect(&area, &expected)) << "the sub-page fills the area below the tabs";
+        ExpectSoundLayout(hwnd);
         ExpectShot(CaptureClient(hwnd), L"mainwin", L"settings", c.shot);
     }
     // The page area is the size every page is made for.
@@ -487,6 +491,7 @@ TEST(AboutBox, ShowsVersionAndCopyrightAndClosesWithItsButtons)
         const std::wstring copyright = Text(Control(hwnd, IDC_ABOUT_COPYRIGHT));
         EXPECT_NE(copyright.find(L"Kelvane"), std::wstring::npos) << "names the company";
         EXPECT_EQ(Text(Control(hwnd, IDC_ABOUT_CLOSE)), GetText(L"CLOSE"));
+        ExpectSoundLayout(hwnd);
         if (button == IDOK)
             ExpectShot(CaptureClient(hwnd), L"mainwin", L"about", L"shown");
         Click(Control(hwnd, button));
@@ -502,6 +507,7 @@ TEST_F(MainWindowTest, SplashShowsUntilTheMainWindowHasInitialised)
     Pump(50);
     EXPECT_TRUE(IsVisible(splash));
     EXPECT_EQ(Text(Control(splash, IDC_SPLASH_COPYRIGHT)), GetText(L"COPYRIGHTS"));
+    ExpectSoundLayout(splash);
     ExpectShot(CaptureClient(splash), L"mainwin", L"splash", L"shown");
     EXPECT_EQ(ShowSplashScreen(), splash) << "one splash at most";
 
