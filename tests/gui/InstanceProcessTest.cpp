@@ -238,6 +238,8 @@ TEST_F(KelvaneProcess, SecondStartSwitchesThePageAndPageFourChangesNothing)
         << HeadingOf(first.Window());
     EXPECT_EQ(RunProgram(Program(), {L"/t"}).exitCode, 0u);
     EXPECT_TRUE(WaitFor([&] { return HeadingOf(first.Window()) == L"Registry Scan"; })) << HeadingOf(first.Window());
+    ::SetForegroundWindow(first.Window());
+    ::Sleep(1500); // the pictures are decoded on first use
     SaveScreenshot(first.Window(), BuildTreePath(KV_TEST_DIR_HOST) + L"\\MainWindowScanRequested.png");
     EXPECT_EQ(first.Close(), 0u);
 }
