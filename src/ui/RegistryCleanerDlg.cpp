@@ -164,10 +164,6 @@ bool CRegistryCleanerDlg::OnInit()
     m_initialised = true;
     ShowMainPage(MainPage::Overview);
     ::SetTimer(m_hwnd, kStartScanTimerId, kFirstShowTimerMs, nullptr);
-    if (m_app.Splash || SplashScreenWindow()) {
-        CloseSplashScreen();
-        m_app.Splash = nullptr;
-    }
     ::SetFocus(m_navigation[0].Handle());
     return false;
 }
@@ -494,6 +490,13 @@ bool CRegistryCleanerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, 
 
 void CRegistryCleanerDlg::OnFirstShow()
 {
+    // Closed once this window is up and active: destroying the active splash
+    // before would hand the activation to nothing, which Wine waits on for
+    // seconds.
+    if (m_app.Splash || SplashScreenWindow()) {
+        CloseSplashScreen();
+        m_app.Splash = nullptr;
+    }
     if (IsGeneralOptionSet(Setting::StartScan) || m_app.StartScanRequested) {
         LogInfo(m_batch.get(), L"Scan requested at start");
         StartRequestedScan();
