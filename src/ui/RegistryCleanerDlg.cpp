@@ -240,6 +240,7 @@ void CRegistryCleanerDlg::InitLinks()
         CHyperLinkButton& link = m_links[i];
         Bind(link, kLinks[i].id, kLinks[i].name);
         link.SetText(GetText(kLinks[i].textKey));
+        link.TextFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
         link.SetTransparent(true);
         link.SetColors(kNavy, kHoverOrange);
         link.SetLinkFont(L"Tahoma", 80, false);
