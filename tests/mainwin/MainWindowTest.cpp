@@ -84,7 +84,8 @@ protected:
             record.boxes.push_back(text);
             return IDOK;
         };
-        seams.showAbout = [this](HWND) { ++record.abouts; };
+        if (!realAbout)
+            seams.showAbout = [this](HWND) { ++record.abouts; };
         seams.makePages = [this] {
             CMainPageTable table = MakeMainPages();
             if (lockedUtilities)
@@ -115,6 +116,7 @@ protected:
     CRegistryCleanerApp app;
     std::map<std::wstring, bool> options{{L"AutoUpdates", false}, {L"StartScan", false}};
     bool lockedUtilities = false;
+    bool realAbout = false;
     Recorded record;
     std::unique_ptr<CRegistryCleanerDlg> window;
 };
@@ -527,4 +529,39 @@ TEST_F(MainWindowTest, SplashShowsUntilTheMainWindowHasInitialised)
     EXPECT_FALSE(::IsWindow(splash));
     EXPECT_EQ(app.Splash, nullptr);
     EXPECT_EQ(SplashScreenWindow(), nullptr);
+}
+
+namespace {
+HWND g_aboutSeen = nullptr;
+bool g_ownerDisabled = false;
+// Runs inside the about box's modal loop: notes the box and closes it.
+void CALLBACK CloseAboutBox(HWND main, UINT, UINT_PTR id, DWORD)
+{
+    HWND popup = ::GetLastActivePopup(main);
+    if (popup == main || !::IsWindowVisible(popup))
+        return;
+    ::KillTimer(main, id);
+    g_aboutSeen = popup;
+    g_ownerDisabled = !::IsWindowEnabled(main);
+    ::SendMessageW(::GetDlgItem(popup, IDC_ABOUT_CLOSE), BM_CLICK, 0, 0);
+}
+} // namespace
+
+TEST_F(MainWindowTest, AboutLinkRunsTheAboutBoxOverTheWindow)
+{
+    realAbout = true;
+    HWND hwnd = Open(0, 3);
+    ASSERT_TRUE(hwnd);
+    g_aboutSeen = nullptr;
+    ::SetTimer(hwnd, 0x4A11, 200, CloseAboutBox);
+    Click(Item(IDC_LNK_ABOUT));
+    ASSERT_TRUE(g_aboutSeen) << "no about box";
+    EXPECT_TRUE(g_ownerDisabled) << "the box is modal to the main window";
+    EXPECT_FALSE(::IsWindow(g_aboutSeen));
+    EXPECT_TRUE(IsEnabled(hwnd));
+    ::SetTimer(hwnd, 0x4A11, 200, CloseAboutBox);
+    g_aboutSeen = nullptr;
+    ::SendMessageW(hwnd, WM_SYSCOMMAND, 0x0010, 0);
+    EXPECT_TRUE(g_aboutSeen) << "the system menu's entry";
+    EXPECT_TRUE(::IsWindow(hwnd));
 }
