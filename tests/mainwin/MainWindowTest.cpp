@@ -565,3 +565,18 @@ TEST_F(MainWindowTest, AboutLinkRunsTheAboutBoxOverTheWindow)
     EXPECT_TRUE(g_aboutSeen) << "the system menu's entry";
     EXPECT_TRUE(::IsWindow(hwnd));
 }
+
+TEST(MainWindowTexts, EveryKeyTheWindowsShowIsInTheBuiltInTable)
+{
+    SetTestInstallation();
+    // A missing key would show as |KEY| on screen.
+    for (const wchar_t* key :
+         {L"NAV_OVERVIEW", L"NAV_REGISTRYSCAN", L"NAV_RESTORE", L"NAV_SETTINGS", L"NAV_UTILITIES", L"NAV_UTILITIES_V2",
+          L"ST_HEAD", L"SMRTUPDATES", L"HELP", L"ABOUT", L"CONTACT", L"VERSION", L"NAVIGATIONTOOL", L"EXTERNAL_LINK1",
+          L"EXTERNAL_LINK2", L"EXTERNAL_LINK3", L"EXTERNAL_LINK4", L"EXTERNAL_LINK5", L"EXTERNAL_LINK6",
+          L"EXTERNAL_LINK7", L"NOUPDATESMSG", L"COPYRIGHTS", L"CLOSE", L"OK", L"OV_HEAD", L"RS_HEAD", L"RESTORE_HEAD",
+          L"GS_HEAD", L"IG_HEAD", L"LD_HEAD", L"MS_HEAD"}) {
+        const std::wstring text = GetText(key);
+        EXPECT_FALSE(text.empty() || text.front() == L'|') << "missing " << std::string(key, key + wcslen(key));
+    }
+}
