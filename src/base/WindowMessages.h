@@ -37,3 +37,9 @@ constexpr UINT UM_PAGE_ACTIVATED = WM_APP + 0x102;
 // Utilities pages (startup manager).
 // The startup list's loader to its page: wParam the load's number, 0.
 constexpr UINT UM_STARTUPS_LOADED = WM_USER + 3; // 1027
+
+// Main window and its pages.
+// A page to the main window: the header of the page shown changed (sent; 0, 0).
+constexpr UINT UM_PAGE_HEADER_CHANGED = WM_APP + 0x110;
+// The main window to itself after the first show: the automatic update check (0, 0).
+constexpr UINT UM_RUN_AUTO_UPDATE = WM_APP + 0x111;

@@ -6,7 +6,7 @@
 #include "app/SuiteBinding.h"
 #include "base/Unique.h"
 #include "ui/GeneralSettingsPage.h"
-#include "ui/MainFrame.h"
+#include "ui/RegistryCleanerDlg.h"
 #include "ui/UpdatesDlg.h"
 #include <shellapi.h>
 #include <vector>
@@ -52,7 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         SuiteBinding() = LoadTimeSuiteBinding();
         InstallBrandHooks(StartupHooks());
         InstallSuiteHooks(StartupHooks());
-        InstallMainFrameHooks(StartupHooks());
+        InstallMainWindowHooks(StartupHooks());
         InstallUpdateDialogHook(StartupHooks());
         CRegistryCleanerApp app(AppSeams{}, SchedulerTaskOperations());
         // The general settings page restarts the program after a language change.

@@ -201,3 +201,45 @@ TEST_F(KelvaneProcess, DelayedStartWaitsThenStartsTheRequestedScan)
     EXPECT_EQ(LogLines(log, {L"Scan requested at start", L"Starting a scan", L"Request:"}),
               (std::vector<std::wstring>{L"Scan requested at start", L"Starting a scan"}));
 }
+
+namespace {
+
+// The running window's page heading: the label answers WM_GETTEXT itself,
+// which the system carries across processes.
+std::wstring HeadingOf(HWND window)
+{
+    HWND heading = ::GetDlgItem(window, 1282);
+    wchar_t text[128]{};
+    DWORD_PTR copied = 0;
+    if (!heading || !::SendMessageTimeoutW(heading, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                                           5000, &copied))
+        return L"(none)";
+    return text;
+}
+
+} // namespace
+
+TEST_F(KelvaneProcess, SecondStartSwitchesThePageAndPageFourChangesNothing)
+{
+    RunningKelvane first({});
+    ASSERT_TRUE(first.Window());
+    EXPECT_TRUE(WaitFor([&] { return HeadingOf(first.Window()) == L"Overview"; })) << HeadingOf(first.Window());
+
+    EXPECT_EQ(RunProgram(Program(), {L"/page", L"restore"}).exitCode, 0u);
+    EXPECT_TRUE(WaitFor([&] { return HeadingOf(first.Window()) == L"Restore"; })) << HeadingOf(first.Window());
+    for (const std::vector<std::wstring>& args :
+         std::vector<std::vector<std::wstring>>{{L"/page", L"4"}, {L"/page", L"Settings"}, {}}) {
+        EXPECT_EQ(RunProgram(Program(), args).exitCode, 0u) << JoinArguments(args);
+        ::Sleep(300);
+        EXPECT_EQ(HeadingOf(first.Window()), L"Restore") << JoinArguments(args);
+    }
+    EXPECT_EQ(RunProgram(Program(), {L"/page", L"settings"}).exitCode, 0u);
+    EXPECT_TRUE(WaitFor([&] { return HeadingOf(first.Window()) == L"General Settings"; }))
+        << HeadingOf(first.Window());
+    EXPECT_EQ(RunProgram(Program(), {L"/t"}).exitCode, 0u);
+    EXPECT_TRUE(WaitFor([&] { return HeadingOf(first.Window()) == L"Registry Scan"; })) << HeadingOf(first.Window());
+    ::SetForegroundWindow(first.Window());
+    ::Sleep(1500); // the pictures are decoded on first use
+    SaveScreenshot(first.Window(), BuildTreePath(KV_TEST_DIR_HOST) + L"\\MainWindowScanRequested.png");
+    EXPECT_EQ(first.Close(), 0u);
+}

@@ -1,0 +1,84 @@
+#include "ui/SettingsButtonsPage.h"
+#include "ui/HeaderOnlyPage.h"
+#include "base/WindowMessages.h"
+#include "config/LocalizationKelvane.h"
+#include "dialogs/SettingsButtonsPageIds.h"
+
+namespace {
+
+struct TabSpec {
+    int id;
+    const wchar_t* name;
+    const wchar_t* captionKey;
+};
+constexpr TabSpec kTabs[CSettingsButtonsPage::kTabCount] = {
+    {IDC_TAB_GENERAL_SETTINGS, L"btnGeneralSettings", L"GS_HEAD"},
+    {IDC_TAB_IGNORE_LIST, L"btnIgnoreList", L"IG_HEAD"},
+    {IDC_TAB_LOG_DETAILS, L"btnLogDetails", L"LD_HEAD"},
+    {IDC_TAB_SCHEDULER, L"btnScheduler", L"MS_HEAD"},
+};
+
+} // namespace
+
+std::array<std::unique_ptr<CBaseTabPage>, CSettingsButtonsPage::kTabCount> MakeSettingsSubPages()
+{
+    using Size = CHeaderOnlyPage::Size;
+    return {
+        std::make_unique<CHeaderOnlyPage>(L"pgGeneralSettings", L"GS_HEAD", L"IMG_BKGND_GENSETTINGS",
+                                          L"IMG_LOGO_SETTINGS", Size::SubPage),
+        std::make_unique<CHeaderOnlyPage>(L"pgIgnoreList", L"IG_HEAD", L"IMG_BKGND_IGNORELIST", L"IMG_LOGO_IGNORELIST",
+                                          Size::SubPage),
+        std::make_unique<CHeaderOnlyPage>(L"pgLogDetails", L"LD_HEAD", L"IMG_BKGND_LOGDETAILS",
+                                          L"IMG_LOGO_LOGDETAILS", Size::SubPage),
+        std::make_unique<CHeaderOnlyPage>(L"pgScheduler", L"MS_HEAD", L"IMG_BKGND_SCHEDULE", L"IMG_LOGO_SCHEDULE",
+                                          Size::SubPage),
+    };
+}
+
+CSettingsButtonsPage::CSettingsButtonsPage()
+    : CBaseTabPage(IDD_SETTINGS_BUTTONS_PAGE, L"pgSettings"), CSubPageStdTabHolder(static_cast<CBaseDlg&>(*this)),
+      m_pages(MakeSettingsSubPages())
+{
+}
+
+CSettingsButtonsPage::~CSettingsButtonsPage() = default;
+
+std::wstring CSettingsButtonsPage::GetHeaderText() const
+{
+    if (const auto* shown = dynamic_cast<const IPageWithHeader*>(CurrentPage()))
+        return shown->GetHeaderText();
+    return GetText(L"GS_HEAD");
+}
+
+std::wstring CSettingsButtonsPage::GetHeaderImage() const
+{
+    if (const auto* shown = dynamic_cast<const IPageWithHeader*>(CurrentPage()))
+        return shown->GetHeaderImage();
+    return {};
+}
+
+bool CSettingsButtonsPage::OnInit()
+{
+    const RECT area = AreaOf(IDC_SETTINGS_AREA);
+    for (size_t i = 0; i < kTabCount; ++i) {
+        Bind(m_tabs[i], kTabs[i].id, kTabs[i].name);
+        m_tabs[i].SetText(GetText(kTabs[i].captionKey));
+        AddTabPage(*this, *m_pages[i], area, m_tabs[i]);
+    }
+    m_tabs[0].Select();
+    return true;
+}
+
+bool CSettingsButtonsPage::OnCommand(int id, int code, HWND)
+{
+    if (code != BN_CLICKED)
+        return false;
+    for (const TabSpec& tab : kTabs) {
+        if (tab.id == id) {
+            // The window around shows the sub-page's header.
+            ::SendMessageW(::GetAncestor(m_hwnd, GA_ROOT), UM_PAGE_HEADER_CHANGED, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
