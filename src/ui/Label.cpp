@@ -86,6 +86,16 @@ void CLabel::SetPointSize(int pointSize)
     Repaint();
 }
 
+void CLabel::SetBold(bool bold)
+{
+    const LONG weight = bold ? FW_BOLD : FW_NORMAL;
+    if (m_logFont.lfWeight == weight)
+        return;
+    m_logFont.lfWeight = weight;
+    MakeFont();
+    Repaint();
+}
+
 void CLabel::MakeFont()
 {
     m_font.reset(::CreateFontIndirectW(&m_logFont));

@@ -45,6 +45,9 @@ public:
                              COLORREF textColor, COLORREF backgroundColor);
     // Makes the font again at this size (tenths of a point) for the window's DPI.
     void SetPointSize(int pointSize);
+    // Bold or normal weight, same face and size.
+    void SetBold(bool bold);
+    bool IsBold() const noexcept { return m_logFont.lfWeight >= FW_BOLD; }
 
     const std::wstring& LabelText() const noexcept { return m_text; }
     const LOGFONTW& Font() const noexcept { return m_logFont; }
