@@ -66,6 +66,9 @@ bool CRegOptionsPage::OnInit()
     for (int c = 0; c < kProblemCategoryCount; ++c) {
         Bind(m_labels[c], IDC_LBL_CATEGORY0 + c, kLabelNames[c]);
         Bind(m_pictures[c], IDC_IMG_CATEGORY0 + c);
+        m_pictures[c].SetTransparent(true);
+        m_pictures[c].SetImage(CategoryPictureName(c, true));
+        m_pictures[c].SetDisabledImage(CategoryPictureName(c, false));
         m_labels[c].SetText(ScanCategoryTable()[c].DisplayName);
         SetTicked(c, ScanCategoryTable()[c].Selected != 0);
     }
@@ -92,11 +95,9 @@ void CRegOptionsPage::SetTicked(int category, bool ticked)
 
 void CRegOptionsPage::UpdatePicture(int category)
 {
-    std::wstring name = CategoryPictureName(category, IsTicked(category));
-    if (name == m_pictureNames[category])
-        return;
-    m_pictureNames[category] = std::move(name);
-    m_pictures[category].SetImage(m_pictureNames[category]);
+    const bool ticked = IsTicked(category);
+    m_pictureNames[category] = CategoryPictureName(category, ticked);
+    m_pictures[category].SetEnabled(ticked);
 }
 
 void CRegOptionsPage::RefreshSelectAll()

@@ -2,6 +2,7 @@
 // The scan options page: when the last scan ran and what it found and
 // fixed, a check box with a picture and a label per category (file/path
 // references exist but are never shown), select all, and Start.
+#include "ui/ImageLabel.h"
 #include "ui/Label.h"
 #include "ui/MainTabWithHeaderIcon.h"
 #include "ui/StaticImage.h"
@@ -56,7 +57,7 @@ private:
     CLabel m_lastScanText, m_lastScanned, m_scannedTime, m_errorsFound, m_errorsFixed, m_selectAll;
     CStaticImage m_foundIcon, m_fixedIcon;
     std::array<CLabel, kProblemCategoryCount> m_labels;
-    std::array<CStaticImage, kProblemCategoryCount> m_pictures;
+    std::array<CImageLabel, kProblemCategoryCount> m_pictures;
     std::array<std::wstring, kProblemCategoryCount> m_pictureNames;
     std::array<bool, kProblemCategoryCount> m_hovered{};
     std::array<bool, kProblemCategoryCount> m_focused{};

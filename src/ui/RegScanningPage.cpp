@@ -112,6 +112,9 @@ bool CRegScanningPage::OnInit()
         Bind(m_labels[c], IDC_LBL_SCANCATEGORY0 + c, kLabelNames[c]);
         Bind(m_statusPictures[c], IDC_IMG_SCANSTATUS0 + c);
         Bind(m_pictures[c], IDC_IMG_SCANCATEGORY0 + c);
+        m_pictures[c].SetTransparent(true);
+        m_pictures[c].SetImage(CategoryPictureName(c, true));
+        m_pictures[c].SetDisabledImage(CategoryPictureName(c, false));
         m_labels[c].SetText(ScanCategoryTable()[c].DisplayName);
         SetStatusPicture(c, kPictureUnknown);
         SetCategoryPicture(c, false);
@@ -376,11 +379,9 @@ void CRegScanningPage::SetStatusPicture(int category, const wchar_t* name)
 
 void CRegScanningPage::SetCategoryPicture(int category, bool enabled)
 {
-    std::wstring name = CategoryPictureName(category, enabled);
-    if (m_pictureNames[category] == name)
-        return;
-    m_pictureNames[category] = std::move(name);
-    m_pictures[category].SetImage(m_pictureNames[category]);
+    m_pictureNames[category] = CategoryPictureName(category, enabled);
+    if (m_pictures[category].Enabled() != enabled)
+        m_pictures[category].SetEnabled(enabled);
 }
 
 void CRegScanningPage::SetHealthPicture(const std::wstring& name)

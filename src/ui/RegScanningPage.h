@@ -3,6 +3,7 @@
 // messages and a 200 ms timer (current category, total, live health and
 // location only), lets the user stop the scan, and records the statistics
 // when it ends.
+#include "ui/ImageLabel.h"
 #include "ui/Label.h"
 #include "ui/MainTabWithHeaderIcon.h"
 #include "ui/PictureEx.h"
@@ -81,7 +82,7 @@ private:
     CLabel m_category, m_errorsFound, m_scanItem, m_completed, m_clickNext, m_healthHeading, m_healthText;
     std::array<CLabel, kProblemCategoryCount> m_labels;
     std::array<CStaticImage, kProblemCategoryCount> m_statusPictures;
-    std::array<CStaticImage, kProblemCategoryCount> m_pictures;
+    std::array<CImageLabel, kProblemCategoryCount> m_pictures;
     std::array<std::wstring, kProblemCategoryCount> m_statusNames;
     std::array<std::wstring, kProblemCategoryCount> m_pictureNames;
     std::array<const wchar_t*, kProblemCategoryCount> m_styles{};
