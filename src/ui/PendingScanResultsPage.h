@@ -24,6 +24,7 @@ protected:
     bool OnInit() override
     {
         Bind(m_status, IDC_PENDING_SCAN_STATUS, L"lblScanStatus");
+        m_status.SetStyle(true, m_status.Font().lfFaceName, 80, RGB(0, 0, 0x4B), 0);
         SetHeaderText(GetText(L"SCANRESULTS"));
         return true;
     }

@@ -38,6 +38,13 @@ std::wstring CategoryPictureName(int category, bool enabled)
     return name;
 }
 
+void StyleScanPageLabel(CLabel& label, int pointSize, bool bold)
+{
+    const std::wstring face = label.Font().lfFaceName;
+    label.SetStyle(true, face, pointSize, kScanPageTextColor, 0);
+    label.SetBold(bold);
+}
+
 CRegOptionsPage::CRegOptionsPage(CRegScanButtonsPage& owner)
     : CMainTabWithHeaderIcon(IDD_REG_OPTIONS_PAGE, L"pgScanOpts", L"IMG_BKGND_SCANOPTS", L"IMG_LOGO_SCANOPTS"),
       m_owner(owner)
@@ -56,6 +63,9 @@ bool CRegOptionsPage::OnInit()
     Bind(m_foundIcon, IDC_IMG_OP_ERRORSFOUND);
     Bind(m_fixedIcon, IDC_IMG_OP_ERRORSFIXED);
     Bind(m_scanNow, IDC_BTN_SCANNOW, L"btnScanNow");
+    for (CLabel* label : {&m_lastScanText, &m_lastScanned, &m_scannedTime, &m_errorsFound, &m_errorsFixed, &m_selectAll})
+        StyleScanPageLabel(*label);
+    m_lastScanText.SetBold(true);
     m_foundIcon.SetImage(L"IMG_SCANICON_ERRORS");
     m_fixedIcon.SetImage(L"IMG_SCANICON_GOOD");
     m_scanNow.SetImages(L"IMG_BTN_SCAN_NOW", L"IMG_BTN_SCAN_NOW_MOVER", L"IMG_BTN_SCAN_NOW");
@@ -65,6 +75,7 @@ bool CRegOptionsPage::OnInit()
     m_scanNow.SetText(GetText(L"STARTSCAN"));
     for (int c = 0; c < kProblemCategoryCount; ++c) {
         Bind(m_labels[c], IDC_LBL_CATEGORY0 + c, kLabelNames[c]);
+        StyleScanPageLabel(m_labels[c]);
         Bind(m_pictures[c], IDC_IMG_CATEGORY0 + c);
         m_pictures[c].SetTransparent(true);
         m_pictures[c].SetImage(CategoryPictureName(c, true));

@@ -15,6 +15,12 @@ class CRegScanButtonsPage;
 // "IMG_SCAN_ICON_" + the category's suffix, + "_DISABLED" when not enabled.
 std::wstring CategoryPictureName(int category, bool enabled);
 
+// The text colour of the scan pages' labels.
+inline constexpr COLORREF kScanPageTextColor = RGB(0, 0, 0x4B);
+// A label of the scan pages: over the page's picture, in the dialog's face
+// at this size (tenths of a point).
+void StyleScanPageLabel(CLabel& label, int pointSize = 80, bool bold = false);
+
 class CRegOptionsPage : public CMainTabWithHeaderIcon {
 public:
     explicit CRegOptionsPage(CRegScanButtonsPage& owner);

@@ -101,7 +101,12 @@ bool CRegScanningPage::OnInit()
     Bind(m_stop, IDC_BTN_STOPSCAN, L"btnStopScan");
     Bind(m_next, IDC_BTN_NEXT, L"btnNext");
     Bind(m_back, IDC_BTN_BACK, L"btnBack");
+    for (CLabel* label : {&m_category, &m_errorsFound, &m_scanItem, &m_completed, &m_clickNext, &m_healthHeading,
+                          &m_healthText})
+        StyleScanPageLabel(*label);
+    m_category.SetPointSize(100);
     m_category.SetBold(true);
+    m_completed.SetBold(true);
     m_healthHeading.SetText(GetText(L"OV_SYSHEALTH"));
     m_stop.SetText(GetText(L"STOPSCAN"));
     m_next.SetText(GetText(L"NEXT"));
@@ -110,6 +115,7 @@ bool CRegScanningPage::OnInit()
     m_animation.Show(false);
     for (int c = 0; c < kProblemCategoryCount; ++c) {
         Bind(m_labels[c], IDC_LBL_SCANCATEGORY0 + c, kLabelNames[c]);
+        StyleScanPageLabel(m_labels[c]);
         Bind(m_statusPictures[c], IDC_IMG_SCANSTATUS0 + c);
         Bind(m_pictures[c], IDC_IMG_SCANCATEGORY0 + c);
         m_pictures[c].SetTransparent(true);
