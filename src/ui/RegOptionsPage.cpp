@@ -4,6 +4,7 @@
 #include "config/Installation.h"
 #include "config/LocalizationKelvane.h"
 #include "config/Settings.h"
+#include "app/HealthStatus.h"
 #include "logs/Statistics.h"
 #include "scan/ScanCategoryTable.h"
 #include "dialogs/RegOptionsPageIds.h"
@@ -43,6 +44,11 @@ void StyleScanPageLabel(CLabel& label, int pointSize, bool bold)
     const std::wstring face = label.Font().lfFaceName;
     label.SetStyle(true, face, pointSize, kScanPageTextColor, 0);
     label.SetBold(bold);
+}
+
+void ApplyThemeStyle(CLabel& label, std::wstring_view style)
+{
+    label.AttachTheme(&CBrandDataXMLParser::ApplicationTheme(), style);
 }
 
 CRegOptionsPage::CRegOptionsPage(CRegScanButtonsPage& owner)
@@ -225,8 +231,19 @@ bool CRegOptionsPage::OnNotify(const NMHDR& header, LRESULT&)
 
 void CRegOptionsPage::RefreshLastScan()
 {
-    // Filled in with the health rules (days since the last scan).
-    const int errors = ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -1);
-    m_errorsFound.SetText(GetText(L"OP_FOUND", {{L"NUM_ERRS", errors < 0 ? 0 : errors}}));
-    m_errorsFixed.SetText(GetText(L"OP_FIXED", {{L"NUM_ERRS", ReadSettingInt(HKEY_LOCAL_MACHINE, L"fixed", 0)}}));
+    const int days = DaysSinceLastScan();
+    const LastScanAge age = DescribeLastScanAge(days);
+    m_lastScanned.SetText(age.text);
+    m_lastScanned.SetTextColor(age.colour.value_or(kScanPageTextColor));
+    ApplyThemeStyle(m_lastScanned, age.style);
+    int errors = 0, fixed = 0;
+    if (days < 0) {
+        m_scannedTime.SetText(L" ");
+    } else {
+        m_scannedTime.SetText(FormatLastScanTime(ReadLastScan()));
+        errors = std::max(ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -1), 0);
+        fixed = ReadSettingInt(HKEY_LOCAL_MACHINE, L"fixed", 0);
+    }
+    m_errorsFound.SetText(GetText(L"OP_FOUND", {{L"NUM_ERRS", errors}}));
+    m_errorsFixed.SetText(GetText(L"OP_FIXED", {{L"NUM_ERRS", fixed}}));
 }

@@ -20,6 +20,8 @@ inline constexpr COLORREF kScanPageTextColor = RGB(0, 0, 0x4B);
 // A label of the scan pages: over the page's picture, in the dialog's face
 // at this size (tenths of a point).
 void StyleScanPageLabel(CLabel& label, int pointSize = 80, bool bold = false);
+// A theme style is the name the theme's rules know the label by.
+void ApplyThemeStyle(CLabel& label, std::wstring_view style);
 
 class CRegOptionsPage : public CMainTabWithHeaderIcon {
 public:

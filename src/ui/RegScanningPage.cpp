@@ -7,6 +7,7 @@
 #include "config/Installation.h"
 #include "config/LocalizationKelvane.h"
 #include "logs/DebuggingLog.h"
+#include "app/HealthStatus.h"
 #include "logs/Statistics.h"
 #include "scan/ScanCategoryTable.h"
 #include "dialogs/RegScanningPageIds.h"
@@ -35,12 +36,6 @@ constexpr wchar_t kStatusPoor[] = L"StatusPoor";
 constexpr wchar_t kPictureUnknown[] = L"IMG_SCANICON_UNKNOWN";
 constexpr wchar_t kPictureErrors[] = L"IMG_SCANICON_ERRORS";
 constexpr wchar_t kPictureGood[] = L"IMG_SCANICON_GOOD";
-
-// A theme style is the name the theme's rules know the control by.
-void ApplyStyle(CLabel& label, const wchar_t* style)
-{
-    label.AttachTheme(&CBrandDataXMLParser::ApplicationTheme(), style);
-}
 
 bool IsCategory(LPARAM value)
 {
@@ -361,7 +356,22 @@ int CRegScanningPage::RefreshTotals()
 
 void CRegScanningPage::RefreshHealth()
 {
-    // Filled in with the health rules.
+    HealthDescription health;
+    if (m_scan && !(m_scan->StateFlags() & CNewRegScan::ScanCancel)) {
+        const HealthCounts counts = m_liveCounts;
+        health = DescribeHealthStatus(true, &counts);
+    } else {
+        // A stopped scan says nothing of the categories it left out.
+        health = {kHealthUnknown, L"StatusUnknown", GetText(L"UNKNOWN"), L"IMG_PCSTATUSSMALL_UNKNOWN",
+                  RGB(240, 10, 10)};
+    }
+    SetHealthPicture(health.picture);
+    if (health.picture == m_lastHealthPicture)
+        return;
+    m_lastHealthPicture = health.picture;
+    m_healthText.SetText(health.text);
+    m_healthText.SetTextColor(health.colour);
+    ApplyThemeStyle(m_healthText, health.name);
 }
 
 void CRegScanningPage::SetCategoryLook(int category, COLORREF color, const wchar_t* style)
@@ -371,7 +381,7 @@ void CRegScanningPage::SetCategoryLook(int category, COLORREF color, const wchar
         label.SetTextColor(color);
     if (m_styles[category] != style) {
         m_styles[category] = style;
-        ApplyStyle(label, style);
+        ApplyThemeStyle(label, style);
     }
 }
 

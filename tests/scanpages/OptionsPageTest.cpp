@@ -34,7 +34,7 @@ TEST_F(OptionsPageTest, BoxesFollowTheCategoryTableAndPicturesFollowTheBoxes)
     // Every tab button is hidden before any scan.
     for (int id : {IDC_BTN_SCAN_OPTS, IDC_BTN_SCAN_STATUS, IDC_BTN_RESULTS})
         EXPECT_FALSE(IsVisible(Control(Page().Handle(), id))) << id;
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"options", L"two-unticked");
+    CheckShown(L"options", L"two-unticked");
 
     // A label click toggles its box; the picture and select-all follow.
     MouseClick(OptionsItem(IDC_LBL_CATEGORY0 + 2));
@@ -71,7 +71,7 @@ TEST_F(OptionsPageTest, SelectAllTicksTheHiddenCategoryButSavesItAsNotChosen)
     EXPECT_FALSE(IsChecked(OptionsItem(IDC_CHK_SELECTALL)));
     for (int c = 0; c < kProblemCategoryCount; ++c)
         EXPECT_FALSE(Options().IsTicked(c)) << c;
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"options", L"none-ticked");
+    CheckShown(L"options", L"none-ticked");
     Page().SaveCategorySelection();
     EXPECT_EQ(ReadSettingInt(HKEY_LOCAL_MACHINE, ScanCategoryTable()[4].DefaultName.c_str(), -5), 0);
 }
@@ -83,7 +83,7 @@ TEST_F(OptionsPageTest, LabelTurnsBoldUnderTheMouseAndWhileItsBoxHasTheFocus)
     EXPECT_FALSE(label.IsBold());
     Hover(OptionsItem(IDC_LBL_CATEGORY0 + 5));
     EXPECT_TRUE(WaitUntil([&] { return label.IsBold(); }));
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"options", L"label-hover");
+    CheckShown(L"options", L"label-hover");
     MoveAway();
     EXPECT_TRUE(WaitUntil([&] { return !label.IsBold(); }));
 

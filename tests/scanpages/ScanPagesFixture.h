@@ -2,6 +2,7 @@
 // The registry scan page in a stand-in main window, scanners of the test's
 // own in the scanner table, and answers to the pages' message boxes.
 #include "ScanPagesTestIds.h"
+#include "uicommon/LayoutCheck.h"
 #include "uicommon/UiHarness.h"
 #include "ui/MainWindow.h"
 #include "ui/RegOptionsPage.h"
@@ -90,6 +91,8 @@ protected:
     // Clicks Start on the options page and waits until the scan is over.
     void RunScanFromOptions();
     bool WaitForScanEnd(DWORD timeoutMs = 20000);
+    // The layout check of the whole page as shown, and its screenshot.
+    void CheckShown(const std::wstring& page, const std::wstring& state);
 
     void SetOption(const IntSetting& option, bool on) { m_options[option.name] = on; }
     static ScanSelection Select(std::initializer_list<int> categories);

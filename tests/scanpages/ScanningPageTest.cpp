@@ -70,7 +70,7 @@ TEST_F(ScanningPageTest, TimerShowsLiveCountsLabelsAndTheLocation)
     EXPECT_EQ(Scanning().CategoryPicture(5), CategoryPictureName(5, false));
     EXPECT_EQ(Scanning().CategoryPicture(14), CategoryPictureName(14, true));
     EXPECT_TRUE(Scanning().Animation().Playing());
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"scanning", L"running");
+    CheckShown(L"scanning", L"running");
 
     // The same root spelled in lower case is shown as it is.
     ASSERT_TRUE(WaitUntil([&] { return Text(ScanningItem(IDC_LBL_SCANITEM)) == L"hkey_current_user\\Software"; },
@@ -118,12 +118,12 @@ TEST_F(ScanningPageTest, ScanWithProblemsEndsOnTheScanningPageWithTheWayOn)
     EXPECT_EQ(ReadTotalCounter(0), 3);
     EXPECT_EQ(ReadTotalCounter(1), 0);
     EXPECT_EQ(ReadTotalCounter(REGPROBLEM_FILE_PATH), -1);
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"scanning", L"done-found");
+    CheckShown(L"scanning", L"done-found");
 
     Click(ScanningItem(IDC_BTN_NEXT));
     EXPECT_EQ(Page().Holder().CurrentPage(), &Page().ResultsPage());
     EXPECT_TRUE(Page().ResultsTab().Selected());
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"results-slot", L"shown");
+    CheckShown(L"results-slot", L"shown");
     Click(Page().ScanStatusTab().Handle());
     EXPECT_EQ(Page().Holder().CurrentPage(), &Scanning());
     Click(ScanningItem(IDC_BTN_BACK));
@@ -158,7 +158,7 @@ TEST_F(ScanningPageTest, ScanFindingNothingHidesTheTabsAndAutoRepairStaysIdle)
     EXPECT_EQ(Page().Holder().CurrentPage(), &Scanning());
     EXPECT_FALSE(m_main.busy);
     EXPECT_EQ(ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -9), 0);
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"scanning", L"done-nothing");
+    CheckShown(L"scanning", L"done-nothing");
 }
 
 TEST_F(ScanningPageTest, AutoRepairOpensTheResultsAsSoonAsProblemsWereFound)
@@ -204,7 +204,7 @@ TEST_F(ScanningPageTest, StopDuringCategoryFourLeavesTheRestUntestedAndComplemen
         EXPECT_EQ(ReadTotalCounter(c), ~0) << c;
     EXPECT_EQ(ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -9), 4 + found);
     EXPECT_FALSE(m_main.busy);
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"scanning", L"stopped");
+    CheckShown(L"scanning", L"stopped");
 }
 
 TEST_F(ScanningPageTest, YesAfterTheScanEndedChangesNothing)
@@ -286,7 +286,7 @@ TEST_F(ScanningPageTest, KeyboardAloneChoosesScansAndGoesOn)
     PressKey(VK_SPACE);
     EXPECT_TRUE(WaitUntil([&] { return Options().IsTicked(10); }, 1000));
     ASSERT_TRUE(tabTo(OptionsItem(IDC_BTN_SCANNOW)));
-    ExpectShot(CaptureClient(m_main.window), L"scanpages", L"options", L"keyboard-start");
+    CheckShown(L"options", L"keyboard-start");
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitForScanEnd());
     EXPECT_EQ(::GetFocus(), ScanningItem(IDC_BTN_NEXT));
