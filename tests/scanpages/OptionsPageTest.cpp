@@ -1,6 +1,7 @@
 // The scan options page: boxes from the category table, labels and
 // pictures that follow them, select all, saving, and Start.
 #include "ScanPagesFixture.h"
+#include "app/HealthStatus.h"
 #include "config/LocalizationKelvane.h"
 #include "config/Settings.h"
 #include "scan/ScanCategoryTable.h"
@@ -30,6 +31,10 @@ TEST_F(OptionsPageTest, BoxesFollowTheCategoryTableAndPicturesFollowTheBoxes)
         EXPECT_EQ(IsVisible(OptionsItem(IDC_LBL_CATEGORY0 + c)), c != REGPROBLEM_FILE_PATH);
     }
     EXPECT_EQ(Options().CategoryPicture(2), L"IMG_SCAN_ICON_FONT_DISABLED");
+    // No scan recorded yet.
+    EXPECT_EQ(Text(OptionsItem(IDC_STATIC_LASTSCANNED)), GetText(L"OV_NOSCAN"));
+    EXPECT_EQ(Text(OptionsItem(IDC_LBL_OP_ERRORSFOUND)), GetText(L"OP_FOUND", {{L"NUM_ERRS", 0}}));
+    EXPECT_EQ(Text(OptionsItem(IDC_LBL_SCANNEDTIME)), L" ");
     EXPECT_FALSE(IsChecked(OptionsItem(IDC_CHK_SELECTALL)));
     // Every tab button is hidden before any scan.
     for (int id : {IDC_BTN_SCAN_OPTS, IDC_BTN_SCAN_STATUS, IDC_BTN_RESULTS})
@@ -123,6 +128,13 @@ TEST_F(OptionsPageTest, StartWithNothingTickedWarnsAndKeepsThePreviousScan)
     EXPECT_FALSE(m_main.busy);
     // The boxes were saved all the same.
     EXPECT_EQ(ScanCategoryTable()[1].Selected, 0);
+    // The last-scan block tells of the scan just made.
+    EXPECT_EQ(Text(OptionsItem(IDC_STATIC_LASTSCANNED)), GetText(L"OV_TODAY"));
+    EXPECT_EQ(Text(OptionsItem(IDC_LBL_OP_ERRORSFOUND)), GetText(L"OP_FOUND", {{L"NUM_ERRS", 2}}));
+    EXPECT_EQ(Text(OptionsItem(IDC_LBL_OP_ERRORSFIXED)), GetText(L"OP_FIXED", {{L"NUM_ERRS", 0}}));
+    EXPECT_EQ(Text(OptionsItem(IDC_LBL_SCANNEDTIME)), FormatLastScanTime(ReadLastScan()));
+    EXPECT_NE(Text(OptionsItem(IDC_LBL_SCANNEDTIME)), L" ");
+    CheckShown(L"options", L"after-scan");
 }
 
 } // namespace

@@ -115,6 +115,8 @@ TEST_F(ScanningPageTest, ScanWithProblemsEndsOnTheScanningPageWithTheWayOn)
     EXPECT_EQ(m_main.pagesShown, std::vector<int>{kPageRegistryScan});
     EXPECT_EQ(m_main.overviewRefreshes, 1);
     EXPECT_EQ(ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -9), 3);
+    // Three COM problems weigh 300: a good rating while the scan is live.
+    EXPECT_EQ(Scanning().HealthPicture(), L"IMG_PCSTATUSSMALL_GOOD");
     EXPECT_EQ(ReadTotalCounter(0), 3);
     EXPECT_EQ(ReadTotalCounter(1), 0);
     EXPECT_EQ(ReadTotalCounter(REGPROBLEM_FILE_PATH), -1);
@@ -203,6 +205,7 @@ TEST_F(ScanningPageTest, StopDuringCategoryFourLeavesTheRestUntestedAndComplemen
     for (int c = 5; c < kProblemCategoryCount; ++c)
         EXPECT_EQ(ReadTotalCounter(c), ~0) << c;
     EXPECT_EQ(ReadSettingInt(HKEY_LOCAL_MACHINE, L"errs", -9), 4 + found);
+    EXPECT_EQ(Scanning().HealthPicture(), L"IMG_PCSTATUSSMALL_UNKNOWN") << "a stopped scan rates nothing";
     EXPECT_FALSE(m_main.busy);
     CheckShown(L"scanning", L"stopped");
 }
