@@ -91,6 +91,11 @@ void CRegScanButtonsPage::StartDefaultScan()
 
 void CRegScanButtonsPage::StartScanFromSelection(const ScanSelection& selection)
 {
+    // A request while the scan object's worker runs (a scan, or the repair
+    // of the results page) would destroy what that worker uses: refused.
+    const CNewRegScan* current = CurrentScan();
+    if (m_scanning->IsScanning() || (current && current->GetState() == CBaseThread::StateRunning))
+        return;
     if (IMainWindow* window = MainWindow())
         window->ShowPage(kPageRegistryScan);
     ShowScanningPage();

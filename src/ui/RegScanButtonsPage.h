@@ -23,7 +23,8 @@ public:
     // options page's boxes are not consulted.
     void StartDefaultScan();
     // Shows this page's scanning sub-page and starts a scan of the
-    // categories selected (indexed by category).
+    // categories selected (indexed by category). Nothing while the current
+    // scan object's worker runs.
     void StartScanFromSelection(const ScanSelection& selection);
     // Writes the options page's boxes to the settings and the category table.
     void SaveCategorySelection();

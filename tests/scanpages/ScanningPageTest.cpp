@@ -72,6 +72,14 @@ TEST_F(ScanningPageTest, TimerShowsLiveCountsLabelsAndTheLocation)
     EXPECT_TRUE(Scanning().Animation().Playing());
     CheckShown(L"scanning", L"running");
 
+    // A second start (another instance asking) leaves the running scan be.
+    CNewRegScan* running = CurrentScan();
+    Page().StartDefaultScan();
+    EXPECT_EQ(CurrentScan(), running);
+    EXPECT_TRUE(Scanning().IsScanning());
+    EXPECT_TRUE(m_main.busy);
+    EXPECT_EQ(Scanning().ScanSerial(), 1u);
+
     // The same root spelled in lower case is shown as it is.
     ASSERT_TRUE(WaitUntil([&] { return Text(ScanningItem(IDC_LBL_SCANITEM)) == L"hkey_current_user\\Software"; },
                           5000));
