@@ -192,10 +192,7 @@ bool ScanPagesTest::WaitForScanEnd(DWORD timeoutMs)
 void ScanPagesTest::CheckShown(const std::wstring& page, const std::wstring& state)
 {
     SCOPED_TRACE(uitest::RunDpi());
-    // The page is checked at the resolutions the program is laid out for;
-    // at 192 DPI the test screen is too small for the whole page.
-    if (uitest::RunDpi() <= 144)
-        uitest::ExpectSoundLayout(m_main.window);
+    uitest::ExpectSoundLayout(m_main.window);
     uitest::ExpectShot(uitest::CaptureClient(m_main.window), L"scanpages", page, state);
 }
 
