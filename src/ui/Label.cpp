@@ -260,6 +260,13 @@ LRESULT CLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(m_text.size());
+    case WM_GETDLGCODE:
+        // A text shown as it is has no mnemonic ("Sound & App Events"); Wine's
+        // dialog manager would still take "& " as one, so the label does not
+        // present itself as a static then.
+        if (Style() & SS_NOPREFIX)
+            return 0;
+        return CTransStatic::WindowProc(message, wParam, lParam);
     case WM_MOUSEMOVE: {
         const LRESULT result = DefProc(message, wParam, lParam);
         if (!m_hovered) {

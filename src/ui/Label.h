@@ -50,6 +50,9 @@ public:
     // Draws with this font, its height in the window's pixels (scaled along
     // when the DPI changes).
     void SetLogFont(const LOGFONTW& font);
+    // Bold or normal weight, same face and size.
+    void SetBold(bool bold) { SetWeight(bold ? FW_BOLD : FW_NORMAL); }
+    bool IsBold() const noexcept { return m_logFont.lfWeight >= FW_BOLD; }
 
     const std::wstring& LabelText() const noexcept { return m_text; }
     const LOGFONTW& Font() const noexcept { return m_logFont; }
