@@ -21,22 +21,6 @@ constexpr int kLabels[] = {IDC_RESTORE_TEXT_INFO};
 // Entries named in a message box; the rest are counted.
 constexpr size_t kEntriesShown = 15;
 
-void AddColumn(HWND list, int index, const std::wstring& title, int width)
-{
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<wchar_t*>(title.c_str());
-    column.cx = ScaleForWindow(width, list);
-    ListView_InsertColumn(list, index, &column);
-}
-
-std::wstring RowText(HWND list, int row, int column)
-{
-    wchar_t text[MAX_PATH] = L"";
-    ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
 ListTimeValue SecondsSince1970(const FILETIME& time)
 {
     constexpr long long kEpoch = 116444736000000000LL; // 1 January 1970 in 100-ns units since 1601
@@ -130,8 +114,9 @@ bool CBackupRestorePage::OnInit()
     HWND list = Item(IDC_RESTORE_LIST);
     m_list.Attach(list);
     ListView_SetExtendedListViewStyle(list, LVS_EX_ONECLICKACTIVATE | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    AddColumn(list, 0, GetText(L"HEAD_BACKUP"), kNameColumnWidth);
-    AddColumn(list, 1, GetText(L"HEAD_DATETIME"), kDateColumnWidth);
+    AddListColumn(list, 0, GetText(L"HEAD_BACKUP"), kNameColumnWidth);
+    AddListColumn(list, 1, GetText(L"HEAD_DATETIME"), kDateColumnWidth);
+    FillLastListColumn(list);
     Refill();
     m_list.SetUpSorting();
     return true;
@@ -212,7 +197,7 @@ void CBackupRestorePage::OpenRow(int row)
 {
     if (row < 0)
         return;
-    OpenInNotepad(Owner(), DefaultBackupFolder() + L"\\" + RowText(m_list.Hwnd(), row, 0) + L".reg");
+    OpenInNotepad(Owner(), DefaultBackupFolder() + L"\\" + ListCellText(m_list.Hwnd(), row, 0) + L".reg");
 }
 
 bool CBackupRestorePage::ChosenBackup(const wchar_t* noItemsKey, const wchar_t* selectOneKey, std::wstring& name)
@@ -227,7 +212,7 @@ bool CBackupRestorePage::ChosenBackup(const wchar_t* noItemsKey, const wchar_t* 
         ShowPageMessage(Owner(), GetText(selectOneKey), MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    name = RowText(list, row, 0);
+    name = ListCellText(list, row, 0);
     return true;
 }
 

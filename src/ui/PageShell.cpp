@@ -1,6 +1,8 @@
 #include "ui/PageShell.h"
+#include "ui/Dpi.h"
 #include "config/Installation.h"
 #include <shellapi.h>
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +59,39 @@ bool OpenFolder(HWND owner, const std::wstring& folder, const std::wstring& fall
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     return LaunchProgram(owner, L"Open", L"explorer.exe", Quoted(exists ? folder : fallback));
+}
+
+void AddListColumn(HWND list, int index, const std::wstring& title, int width)
+{
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = const_cast<wchar_t*>(title.c_str());
+    column.cx = ScaleForWindow(width, list);
+    ListView_InsertColumn(list, index, &column);
+}
+
+void FillLastListColumn(HWND list)
+{
+    HWND header = ListView_GetHeader(list);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    if (columns == 0)
+        return;
+    RECT client{};
+    ::GetClientRect(list, &client);
+    // Room for a vertical scroll bar, so that a long list does not bring
+    // the horizontal one back.
+    int rest = client.right - (::GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL ? 0 : ::GetSystemMetrics(SM_CXVSCROLL));
+    for (int column = 0; column + 1 < columns; ++column)
+        rest -= ListView_GetColumnWidth(list, column);
+    constexpr int kNarrowest = 80; // pixels at 96 DPI
+    ListView_SetColumnWidth(list, columns - 1, std::max(rest, ScaleForWindow(kNarrowest, list)));
+}
+
+std::wstring ListCellText(HWND list, int row, int column)
+{
+    wchar_t text[4096] = L"";
+    ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
+    return text;
 }
 
 ScopedPageShell::ScopedPageShell(PageMessageFunction message, ProgramLaunchFunction launch)

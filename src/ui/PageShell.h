@@ -3,6 +3,7 @@
 // start (notepad on a file, explorer on a folder). Tests replace both to see
 // what a page would show or open without a desktop answering.
 #include "base/Windows.h"
+#include <commctrl.h>
 #include <functional>
 #include <string>
 
@@ -37,6 +38,14 @@ bool TransparentLabelColor(HDC dc, HWND label, const int (&ids)[N], LRESULT& res
     }
     return false;
 }
+
+// Report list helpers of the pages. A column is `width` pixels at 96 DPI,
+// scaled to the list's DPI.
+void AddListColumn(HWND list, int index, const std::wstring& title, int width);
+// The last column takes what the list's width leaves, so that no horizontal
+// scroll bar appears; it keeps its width when that is wider.
+void FillLastListColumn(HWND list);
+std::wstring ListCellText(HWND list, int row, int column);
 
 // Replaces either (an empty function keeps the current one) for its lifetime.
 class ScopedPageShell {

@@ -20,22 +20,6 @@ std::wstring CategoryName(int category)
     return ScanCategoryTable()[static_cast<size_t>(category)].DisplayName;
 }
 
-void AddColumn(HWND list, int index, const std::wstring& title, int width)
-{
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<wchar_t*>(title.c_str());
-    column.cx = ScaleForWindow(width, list);
-    ListView_InsertColumn(list, index, &column);
-}
-
-std::wstring RowText(HWND list, int row, int column)
-{
-    wchar_t text[4096] = L"";
-    ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
 } // namespace
 
 CSetIgnoreListPage::CSetIgnoreListPage()
@@ -56,8 +40,9 @@ bool CSetIgnoreListPage::OnInit()
     HWND list = Item(IDC_IG_LIST);
     m_list.Attach(list);
     ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    AddColumn(list, 0, GetText(L"IG_CATEGORY"), kCategoryColumnWidth);
-    AddColumn(list, 1, GetText(L"IG_ITEMS"), kItemsColumnWidth);
+    AddListColumn(list, 0, GetText(L"IG_CATEGORY"), kCategoryColumnWidth);
+    AddListColumn(list, 1, GetText(L"IG_ITEMS"), kItemsColumnWidth);
+    FillLastListColumn(list);
     m_list.SetComparer(0, &NumericComparer::Instance());
     m_list.SetComparer(1, &TextComparerCI::Instance());
     Refill();
@@ -141,7 +126,7 @@ void CSetIgnoreListPage::OnDelete()
         item.mask = LVIF_PARAM;
         item.iItem = row;
         ListView_GetItem(list, &item);
-        removed = RemoveFromIgnoreList(static_cast<int>(item.lParam), RowText(list, row, 1)) || removed;
+        removed = RemoveFromIgnoreList(static_cast<int>(item.lParam), ListCellText(list, row, 1)) || removed;
     }
     if (!removed)
         return;

@@ -14,22 +14,6 @@ constexpr int kDateColumnWidth = 300; // pixels at 96 DPI
 constexpr int kNameColumnWidth = 250;
 constexpr int kLabels[] = {IDC_LD_TEXT_INFO};
 
-void AddColumn(HWND list, int index, const std::wstring& title, int width)
-{
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<wchar_t*>(title.c_str());
-    column.cx = ScaleForWindow(width, list);
-    ListView_InsertColumn(list, index, &column);
-}
-
-std::wstring RowText(HWND list, int row, int column)
-{
-    wchar_t text[MAX_PATH] = L"";
-    ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
 } // namespace
 
 bool LogFileRowFromName(const std::wstring& fileName, LogFileRow& row)
@@ -94,8 +78,9 @@ bool CSetLogDetailsPage::OnInit()
     HWND list = Item(IDC_LD_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_GRIDLINES |
                                                 LVS_EX_FULLROWSELECT);
-    AddColumn(list, 0, GetText(L"LD_DATETIME"), kDateColumnWidth);
-    AddColumn(list, 1, GetText(L"LD_FILENAME"), kNameColumnWidth);
+    AddListColumn(list, 0, GetText(L"LD_DATETIME"), kDateColumnWidth);
+    AddListColumn(list, 1, GetText(L"LD_FILENAME"), kNameColumnWidth);
+    FillLastListColumn(list);
     Refill();
     return true;
 }
@@ -164,7 +149,7 @@ void CSetLogDetailsPage::OpenRow(int row)
 {
     if (row < 0)
         return;
-    OpenInNotepad(Owner(), LogsFolder() + L"\\" + RowText(Item(IDC_LD_LIST), row, 1));
+    OpenInNotepad(Owner(), LogsFolder() + L"\\" + ListCellText(Item(IDC_LD_LIST), row, 1));
 }
 
 void CSetLogDetailsPage::OnDelete()
@@ -186,7 +171,7 @@ void CSetLogDetailsPage::OnDelete()
     for (int row = ListView_GetItemCount(list) - 1; row >= 0; --row) {
         if (!(ListView_GetItemState(list, row, LVIS_SELECTED) & LVIS_SELECTED))
             continue;
-        const std::wstring name = RowText(list, row, 1);
+        const std::wstring name = ListCellText(list, row, 1);
         if (::DeleteFileW((folder + L"\\" + name).c_str())) {
             ListView_DeleteItem(list, row);
             ++deleted;
