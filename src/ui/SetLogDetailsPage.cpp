@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int kDateColumnWidth = 300; // pixels at 96 DPI
+// Pixels at 96 DPI. The date needs far less than the name: with the date
+// 300 wide the names were cut on a page of this size.
+constexpr int kDateColumnWidth = 180;
 constexpr int kNameColumnWidth = 250;
 constexpr int kLabels[] = {IDC_LD_TEXT_INFO};
 

@@ -1,6 +1,7 @@
 #include "ListsTestSupport.h"
 #include "ListsTestIds.h"
 #include "ui/PageShell.h"
+#include "config/Installation.h"
 #include "uicommon/LayoutCheck.h"
 #include "base/LoggingExceptions.h"
 #include "base/Text.h"
@@ -40,11 +41,14 @@ RecordedShell::~RecordedShell() = default;
 
 PageHost::PageHost() : m_host(IDD_LISTS_HOST, L"dlgListsHost")
 {
+    // The texts name the program, as the installation does.
+    m_programName = std::exchange(Installation().ProgramName, L"Kelvane");
     m_host.Show();
 }
 
 PageHost::~PageHost()
 {
+    Installation().ProgramName = m_programName;
     if (m_host.Handle())
         ::DestroyWindow(m_host.Handle());
     uitest::Pump();

@@ -83,6 +83,7 @@ public:
 
 private:
     uitest::TestDialog m_host;
+    std::wstring m_programName;
 };
 
 // Runs `action` on the first dialog of this thread that has a control
