@@ -7,6 +7,7 @@
 #include "backup/BackupSet.h"
 #include "backup/Restore.h"
 #include "base/Text.h"
+#include "base/Unique.h"
 #include "common/RegistryDump.h"
 #include "common/Scratch.h"
 #include "config/Installation.h"
@@ -168,6 +169,22 @@ TEST_F(RestorePageTest, DeleteTakesTheChosenBackupAndEveryOlderOne)
     EXPECT_EQ(FolderEntries(DefaultBackupFolder()), (std::vector<std::wstring>{names[2] + L".reg"}));
     EXPECT_TRUE(editorFiles.empty());
     EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RestorePageTest, ABackupThatCannotBeDeletedIsNamed)
+{
+    MakeThreeBackups();
+    const std::wstring oldest = DefaultBackupFolder() + L"\\" + names[0] + L".reg";
+    UniqueHandle inUse(::CreateFileW(oldest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(inUse);
+    host.Show(page);
+    SelectRows(List(), {1});
+    ClickAndWait(IDC_RESTORE_DELETE);
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_EQ(shell.messages[1].text, GetText(L"RESTORE_REMOVE_FAILED") + L"\n" + names[0]);
+    inUse.reset();
+    page.Refill();
+    EXPECT_EQ(ListedNames(), (std::vector<std::wstring>{names[2], names[0]}));
 }
 
 TEST_F(RestorePageTest, NoIsNoAndTheQuestionsCountOne)
