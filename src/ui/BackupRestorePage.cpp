@@ -200,7 +200,11 @@ void CBackupRestorePage::OpenRow(int row)
     OpenInNotepad(Owner(), DefaultBackupFolder() + L"\\" + ListCellText(m_list.Hwnd(), row, 0) + L".reg");
 }
 
-bool CBackupRestorePage::ChosenBackup(const wchar_t* noItemsKey, const wchar_t* selectOneKey, std::wstring& name)
+// The list may be sorted by name: the backups are taken by time from the
+// folder, so that restoring goes from the newest down to the chosen one and
+// deleting takes the chosen one and the older ones only.
+bool CBackupRestorePage::ChosenBackup(const wchar_t* noItemsKey, const wchar_t* selectOneKey,
+                                      std::vector<BackupRow>& byTime, size_t& chosen)
 {
     HWND list = m_list.Hwnd();
     if (ListView_GetItemCount(list) == 0) {
@@ -212,53 +216,46 @@ bool CBackupRestorePage::ChosenBackup(const wchar_t* noItemsKey, const wchar_t* 
         ShowPageMessage(Owner(), GetText(selectOneKey), MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    name = ListCellText(list, row, 0);
+    const std::wstring name = ListCellText(list, row, 0);
+    byTime = ListBackups(DefaultBackupFolder());
+    const auto found =
+        std::find_if(byTime.begin(), byTime.end(), [&](const BackupRow& r) { return EqualsNoCase(r.name, name); });
+    if (found == byTime.end()) {
+        Refill(); // gone meanwhile
+        return false;
+    }
+    chosen = static_cast<size_t>(found - byTime.begin());
     return true;
 }
 
-// The list may be sorted by name: the backups are taken by time from the
-// folder, so that restoring goes from the newest down to the chosen one and
-// deleting takes the chosen one and the older ones only.
 void CBackupRestorePage::OnRestore()
 {
-    std::wstring name;
-    if (!ChosenBackup(L"RESTORE_RESTORE_NOITEMS", L"RESTORE_RESTORE_SELECTONE", name))
+    std::vector<BackupRow> rows;
+    size_t chosen = 0;
+    if (!ChosenBackup(L"RESTORE_RESTORE_NOITEMS", L"RESTORE_RESTORE_SELECTONE", rows, chosen))
         return;
-    const std::wstring folder = DefaultBackupFolder();
-    std::vector<BackupRow> rows = ListBackups(folder);
-    const auto chosen = std::find_if(rows.begin(), rows.end(), [&](const BackupRow& r) { return EqualsNoCase(r.name, name); });
-    if (chosen == rows.end()) {
-        Refill();
-        return;
-    }
-    const auto count = static_cast<long long>(chosen - rows.begin()) + 1;
+    const auto count = static_cast<long long>(chosen) + 1;
     const std::wstring question = count == 1 ? GetText(L"RESTORE_RESTORE_CONFIRMATION")
                                              : GetText(L"RESTORE_RESTORE_CONFIRMATION_N", {{L"COUNT", count}});
     if (ShowPageMessage(Owner(), question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const size_t index = static_cast<size_t>(chosen - rows.begin());
-    Start(std::make_unique<CBackupWorker>(m_hwnd, CBackupWorker::Job::Restore, folder, std::move(rows), index));
+    Start(std::make_unique<CBackupWorker>(m_hwnd, CBackupWorker::Job::Restore, DefaultBackupFolder(), std::move(rows),
+                                          chosen));
 }
 
 void CBackupRestorePage::OnDelete()
 {
-    std::wstring name;
-    if (!ChosenBackup(L"RESTORE_REMOVE_NOITEMS", L"RESTORE_REMOVE_SELECTONE", name))
+    std::vector<BackupRow> rows;
+    size_t chosen = 0;
+    if (!ChosenBackup(L"RESTORE_REMOVE_NOITEMS", L"RESTORE_REMOVE_SELECTONE", rows, chosen))
         return;
-    const std::wstring folder = DefaultBackupFolder();
-    std::vector<BackupRow> rows = ListBackups(folder);
-    const auto chosen = std::find_if(rows.begin(), rows.end(), [&](const BackupRow& r) { return EqualsNoCase(r.name, name); });
-    if (chosen == rows.end()) {
-        Refill();
-        return;
-    }
-    const auto count = static_cast<long long>(rows.end() - chosen);
+    const auto count = static_cast<long long>(rows.size() - chosen);
     const std::wstring question = count == 1 ? GetText(L"RESTORE_REMOVE_CONFIRMATION")
                                              : GetText(L"RESTORE_REMOVE_CONFIRMATION_N", {{L"COUNT", count}});
     if (ShowPageMessage(Owner(), question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const size_t index = static_cast<size_t>(chosen - rows.begin());
-    Start(std::make_unique<CBackupWorker>(m_hwnd, CBackupWorker::Job::Delete, folder, std::move(rows), index));
+    Start(std::make_unique<CBackupWorker>(m_hwnd, CBackupWorker::Job::Delete, DefaultBackupFolder(), std::move(rows),
+                                          chosen));
 }
 
 void CBackupRestorePage::Start(std::unique_ptr<CBackupWorker> worker)

@@ -6,8 +6,10 @@
 #include "ui/ListCtrlRestore.h"
 #include "ui/MainTabWithHeaderIcon.h"
 #include "ui/XPButton.h"
+#include "backup/Restore.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBackupWorker;
 
@@ -37,9 +39,11 @@ private:
     void OnDelete();
     void OnOpenFolder();
     void OpenRow(int row);
-    // The selected row's backup; false (with the message shown) when there
-    // is no row or none is selected.
-    bool ChosenBackup(const wchar_t* noItemsKey, const wchar_t* selectOneKey, std::wstring& name);
+    // The folder's backups by time, newest first, and the selected row's
+    // place among them; false (with the message shown) when there is no row
+    // or none is selected.
+    bool ChosenBackup(const wchar_t* noItemsKey, const wchar_t* selectOneKey, std::vector<BackupRow>& byTime,
+                      size_t& chosen);
     void Start(std::unique_ptr<CBackupWorker> worker);
     void OnWorkerDone();
     void SetWorking(bool working);

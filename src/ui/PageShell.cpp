@@ -80,7 +80,8 @@ void FillLastListColumn(HWND list)
     ::GetClientRect(list, &client);
     // Room for a vertical scroll bar, so that a long list does not bring
     // the horizontal one back.
-    int rest = client.right - (::GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL ? 0 : ::GetSystemMetrics(SM_CXVSCROLL));
+    const bool hasScrollBar = (::GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL) != 0;
+    int rest = client.right - (hasScrollBar ? 0 : ::GetSystemMetrics(SM_CXVSCROLL));
     for (int column = 0; column + 1 < columns; ++column)
         rest -= ListView_GetColumnWidth(list, column);
     constexpr int kNarrowest = 80; // pixels at 96 DPI

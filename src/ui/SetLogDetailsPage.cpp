@@ -47,7 +47,8 @@ std::vector<LogFileRow> ListLogFiles(const std::wstring& folder)
     if (!search)
         return rows;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (found.nFileSizeLow == 0 && found.nFileSizeHigh == 0))
+        const bool empty = found.nFileSizeLow == 0 && found.nFileSizeHigh == 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || empty)
             continue;
         LogFileRow row;
         if (LogFileRowFromName(found.cFileName, row))
