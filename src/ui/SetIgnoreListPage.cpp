@@ -39,7 +39,7 @@ bool CSetIgnoreListPage::OnInit()
 
     HWND list = Item(IDC_IG_LIST);
     m_list.Attach(list);
-    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_LABELTIP);
     AddListColumn(list, 0, GetText(L"IG_CATEGORY"), kCategoryColumnWidth);
     AddListColumn(list, 1, GetText(L"IG_ITEMS"), kItemsColumnWidth);
     FillLastListColumn(list);
