@@ -187,6 +187,26 @@ TEST_F(RestorePageTest, ABackupThatCannotBeDeletedIsNamed)
     EXPECT_EQ(ListedNames(), (std::vector<std::wstring>{names[2], names[0]}));
 }
 
+TEST_F(RestorePageTest, APageClosedWhileItRestoresWaitsForTheWorkerAndEndsTheBusyState)
+{
+    MakeThreeBackups();
+    SetRegistryEditorRunner([](const std::wstring&) {
+        ::Sleep(300); // the editor still runs when the window goes
+        return true;
+    });
+    host.Show(page);
+    SelectRows(List(), {0});
+    uitest::Click(::GetDlgItem(page.Handle(), IDC_RESTORE_RESTORE));
+    ASSERT_TRUE(page.Working());
+    EXPECT_TRUE(window.busy);
+    ::DestroyWindow(page.Handle());
+    uitest::Pump(50);
+    EXPECT_FALSE(page.Working());
+    EXPECT_EQ(window.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ListBackups(DefaultBackupFolder()).size(), 2u); // the newest came back whole
+    EXPECT_EQ(Dump(), before[2]);
+}
+
 TEST_F(RestorePageTest, NoIsNoAndTheQuestionsCountOne)
 {
     MakeThreeBackups();
