@@ -105,8 +105,13 @@ void RestoreMovedFiles(const std::wstring& listPath, const std::wstring& moveFol
 void RestoreRegistry(const std::wstring& regFile, CLogBatch* batch, RestoreOutcome& outcome)
 {
     outcome.editorStarted = Runner() ? Runner()(regFile) : RunSystemRegistryEditor(regFile);
-    if (!outcome.editorStarted)
+    if (!outcome.editorStarted) {
+        // Nothing is applied behind the user's back: the backup stays whole
+        // and listed, and older backups are not restored over it.
         LogFailure(batch, L"the registry editor could not be started");
+        outcome.notRestored.push_back(L"RegFile:" + regFile + L" (the registry editor could not be started)");
+        return;
+    }
     try {
         std::vector<RegFileRecord> records = CRegFileReader::ReadFile(regFile);
         std::vector<std::wstring> missing = FindUnrestoredEntries(records);

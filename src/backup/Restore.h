@@ -37,7 +37,8 @@ struct RestoreOutcome {
     bool Complete() const noexcept { return notRestored.empty(); }
 };
 
-// Hands the registry file to the registry editor, then checks that the
+// Hands the registry file to the registry editor (when it cannot be
+// started, nothing more is done with the file and the outcome names it), then checks that the
 // registry holds every key and value of the file exactly (names spelled as
 // in the file) and applies the file itself where it does not, renaming what
 // exists under another spelling; moves the files back. The backup's files

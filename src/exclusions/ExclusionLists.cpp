@@ -93,10 +93,6 @@ std::wstring DataFolder()
     return s.foldersSet ? s.dataFolder : InstalledDataFolder();
 }
 
-std::wstring UserListPath()
-{
-    return DataFolder() + L"\\ignore.wls";
-}
 
 template <size_t N>
 void AppendBuiltin(std::vector<std::wstring>& list, const wchar_t* const (&texts)[N])
@@ -141,7 +137,7 @@ void ReadBuiltinListFiles(Lists& s)
 void ReadUserListFile(Lists& s)
 {
     std::string bytes;
-    if (!ReadWholeFile(UserListPath(), bytes))
+    if (!ReadWholeFile(UserIgnoreListPath(), bytes))
         return;
     ExclusionListFileContent content;
     ParseExclusionListFile(bytes, false, content);
@@ -181,7 +177,7 @@ void ReadFailedList(Lists& s)
 
 bool WriteUserListFile(const std::vector<ExclusionEntry>& entries)
 {
-    const std::wstring path = UserListPath();
+    const std::wstring path = UserIgnoreListPath();
     if (entries.empty())
         return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
     // Through a temporary file: a failed write leaves the old list intact.
@@ -252,6 +248,11 @@ void RegisterWhiteListSources()
 
 } // namespace
 
+std::wstring UserIgnoreListPath()
+{
+    return DataFolder() + L"\\ignore.wls";
+}
+
 void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder)
 {
     Lists& s = State();
@@ -315,6 +316,19 @@ bool RemoveFromIgnoreList(std::wstring_view text)
     Lists& s = State();
     for (auto it = s.user.begin(); it != s.user.end(); ++it) {
         if (EqualsNoCase(it->text, text)) {
+            s.user.erase(it);
+            s.userChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RemoveFromIgnoreList(int category, std::wstring_view text)
+{
+    Lists& s = State();
+    for (auto it = s.user.begin(); it != s.user.end(); ++it) {
+        if (it->category == category && EqualsNoCase(it->text, text)) {
             s.user.erase(it);
             s.userChanged = true;
             return true;

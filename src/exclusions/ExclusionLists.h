@@ -13,6 +13,8 @@
 
 // Where the list files are. Until set, both come from the installation.
 void SetExclusionListFolders(std::wstring programFolder, std::wstring dataFolder);
+// "ignore.wls" in the data folder.
+std::wstring UserIgnoreListPath();
 
 // Rebuilds every list from its source and clears both change flags. From
 // then on every whitelist built takes the lists in (sources 1 to 4 of the
@@ -31,6 +33,8 @@ void AddToIgnoreList(int category, std::wstring text);
 // Removes the first entry of the user's list whose text equals text without
 // regard to case; false when there is none.
 bool RemoveFromIgnoreList(std::wstring_view text);
+// The same within one category only: equal texts of other categories stay.
+bool RemoveFromIgnoreList(int category, std::wstring_view text);
 // Appends an entry to the failed-repairs list (stored under
 // FailedListKeyPath(category) in a value named FailedEntryHash(text)).
 void AddToFailedList(int category, std::wstring text);

@@ -97,7 +97,7 @@ bool OpenLogFile(const std::wstring& fileName)
     const std::wstring name = fileName.empty() ? g_lastFile : fileName;
     UniqueHandle file;
     if (!name.empty()) {
-        file.reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        file.reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     }
     const bool open = static_cast<bool>(file);

@@ -243,6 +243,21 @@ TEST_F(RestoreTest, AnUnreadableRegistryFileIsKept)
     EXPECT_TRUE(FileExists(file));
 }
 
+TEST_F(RestoreTest, AnEditorThatCannotStartLeavesTheBackupWholeAndTheRegistryAlone)
+{
+    scratch.SetString(L"Victim", L"v", L"x");
+    const std::wstring name = BackUpAndDeleteVictim();
+    const std::wstring file = BackupFolder() + L"\\" + name + L".reg";
+    SetRegistryEditorRunner([](const std::wstring&) { return false; });
+    RestoreOutcome outcome = RestoreBackup(BackupFolder(), name);
+    EXPECT_FALSE(outcome.editorStarted);
+    EXPECT_EQ(outcome.notRestored,
+              (std::vector<std::wstring>{L"RegFile:" + file + L" (the registry editor could not be started)"}));
+    EXPECT_FALSE(KeyExists(VictimPath()));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_EQ(ListBackups(BackupFolder()).size(), 1u);
+}
+
 TEST_F(RestoreTest, MovedFilesComeBack)
 {
     SetRegistryEditorRunner([](const std::wstring&) { return true; });

@@ -1,0 +1,2 @@
+#pragma once
+#define IDD_LISTS_HOST 9401
