@@ -1,7 +1,12 @@
 #include "ui/MainPageTable.h"
 #include "app/AppCommandLine.h"
-#include "ui/HeaderOnlyPage.h"
+#include "ui/BackupRestorePage.h"
+#include "ui/OverViewPage.h"
+#include "ui/RegOptionsPage.h"
+#include "ui/RegScanButtonsPage.h"
 #include "ui/SettingsButtonsPage.h"
+#include "ui/StatisticsPage.h"
+#include "ui/UtilitiesPage.h"
 
 CMainPageTable MakeMainPages()
 {
@@ -9,13 +14,15 @@ CMainPageTable MakeMainPages()
     auto set = [&](MainPage page, std::unique_ptr<CBaseTabPage> made) {
         table.pages[static_cast<size_t>(page)] = std::move(made);
     };
-    set(MainPage::Overview, std::make_unique<CHeaderOnlyPage>(L"pgOverView", L"OV_HEAD", L"IMG_BKGND_OVERVIEW"));
-    set(MainPage::Statistics, std::make_unique<CHeaderOnlyPage>(L"pgStatistics", L"ST_HEAD", L"IMG_BKGND_STATS"));
-    set(MainPage::Restore, std::make_unique<CHeaderOnlyPage>(L"pgBackupRestore", L"RESTORE_HEAD",
-                                                             L"IMG_BKGND_BACKUPRESTORE", L"IMG_LOGO_RESTORE"));
-    set(MainPage::Utilities, std::make_unique<CHeaderOnlyPage>(L"pgUtilities", L"NAV_UTILITIES"));
-    set(MainPage::RegistryScan, std::make_unique<CHeaderOnlyPage>(L"pgScan", L"RS_HEAD", L"IMG_BKGND_SCANOPTS",
-                                                                  L"IMG_LOGO_SCANOPTS"));
+    set(MainPage::Overview, std::make_unique<COverViewPage>());
+    set(MainPage::Statistics, std::make_unique<CStatisticsPage>());
+    set(MainPage::Restore, std::make_unique<CBackupRestorePage>());
+    set(MainPage::Utilities, std::make_unique<CUtilitiesPage>());
+    auto scan = std::make_unique<CRegScanButtonsPage>();
+    CRegScanButtonsPage* scanPage = scan.get();
+    table.scan = {[scanPage] { scanPage->OptionsPage().Start(); }, [scanPage] { scanPage->StartDefaultScan(); },
+                  [scanPage] { scanPage->SaveCategorySelection(); }, [scanPage] { scanPage->StopScan(); }};
+    set(MainPage::RegistryScan, std::move(scan));
     set(MainPage::Settings, std::make_unique<CSettingsButtonsPage>());
     return table;
 }

@@ -1,4 +1,5 @@
 #include "ui/RegScanningPage.h"
+#include "ui/PageStyle.h"
 #include "ui/MainWindow.h"
 #include "ui/RegOptionsPage.h"
 #include "ui/RegScanButtonsPage.h"
@@ -40,15 +41,6 @@ constexpr wchar_t kPictureGood[] = L"IMG_SCANICON_GOOD";
 bool IsCategory(LPARAM value)
 {
     return value >= 0 && value < kProblemCategoryCount;
-}
-
-// The Back caption: the language text with the arrow as its %1.
-std::wstring BackCaption()
-{
-    std::wstring text = GetText(L"BACK");
-    if (const size_t at = text.find(L"%1"); at != std::wstring::npos)
-        text.replace(at, 2, L"<<");
-    return text;
 }
 
 } // namespace
@@ -104,8 +96,8 @@ bool CRegScanningPage::OnInit()
     m_completed.SetBold(true);
     m_healthHeading.SetText(GetText(L"OV_SYSHEALTH"));
     m_stop.SetText(GetText(L"STOPSCAN"));
-    m_next.SetText(GetText(L"NEXT"));
-    m_back.SetText(BackCaption());
+    m_next.SetText(TextWithInsert(L"NEXT", L">>"));
+    m_back.SetText(TextWithInsert(L"BACK", L"<<"));
     m_animation.LoadFromResource(IDR_SCAN_PROGRESS);
     m_animation.Show(false);
     for (int c = 0; c < kProblemCategoryCount; ++c) {

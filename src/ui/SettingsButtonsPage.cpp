@@ -1,5 +1,8 @@
 #include "ui/SettingsButtonsPage.h"
-#include "ui/HeaderOnlyPage.h"
+#include "ui/GeneralSettingsPage.h"
+#include "ui/SchedulerPage.h"
+#include "ui/SetIgnoreListPage.h"
+#include "ui/SetLogDetailsPage.h"
 #include "base/WindowMessages.h"
 #include "config/LocalizationKelvane.h"
 #include "dialogs/SettingsButtonsPageIds.h"
@@ -22,16 +25,11 @@ constexpr TabSpec kTabs[CSettingsButtonsPage::kTabCount] = {
 
 std::array<std::unique_ptr<CBaseTabPage>, CSettingsButtonsPage::kTabCount> MakeSettingsSubPages()
 {
-    using Size = CHeaderOnlyPage::Size;
     return {
-        std::make_unique<CHeaderOnlyPage>(L"pgGeneralSettings", L"GS_HEAD", L"IMG_BKGND_GENSETTINGS",
-                                          L"IMG_LOGO_SETTINGS", Size::SubPage),
-        std::make_unique<CHeaderOnlyPage>(L"pgIgnoreList", L"IG_HEAD", L"IMG_BKGND_IGNORELIST", L"IMG_LOGO_IGNORELIST",
-                                          Size::SubPage),
-        std::make_unique<CHeaderOnlyPage>(L"pgLogDetails", L"LD_HEAD", L"IMG_BKGND_LOGDETAILS",
-                                          L"IMG_LOGO_LOGDETAILS", Size::SubPage),
-        std::make_unique<CHeaderOnlyPage>(L"pgScheduler", L"MS_HEAD", L"IMG_BKGND_SCHEDULE", L"IMG_LOGO_SCHEDULE",
-                                          Size::SubPage),
+        std::make_unique<CGeneralSettingsPage>(),
+        std::make_unique<CSetIgnoreListPage>(),
+        std::make_unique<CSetLogDetailsPage>(),
+        std::make_unique<CSchedulerPage>(),
     };
 }
 
