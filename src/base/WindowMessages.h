@@ -33,3 +33,7 @@ constexpr UINT UM_TIPS_NOT_FETCHED = 1627;    // 0, 0: otherwise (maybe the Engl
 constexpr UINT UM_PAINT_BACKGROUND = WM_APP + 0x101;
 // A page holder to the page it has just shown (posted; 0, 0).
 constexpr UINT UM_PAGE_ACTIVATED = WM_APP + 0x102;
+
+// The scan results page and the message popup (posted to themselves; 0, 0).
+constexpr UINT UM_RESULTS_AUTO_REPAIR = WM_APP + 0x140; // the timed auto-repair popup, after the list is loaded
+constexpr UINT UM_POPUP_SHOWN = WM_APP + 0x141;         // the popup is on screen
