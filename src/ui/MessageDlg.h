@@ -28,6 +28,8 @@ public:
     INT_PTR Show() { return DoModal(); }
 
     const MessageRecord& Record() const noexcept { return m_record; }
+    // The message as laid out (words with their line breaks).
+    const XHtmlDocument& Shown() const noexcept { return m_message.Document(); }
 
     // Called with every popup once it is on screen (tests answer it here).
     using Observer = std::function<void(CMessageDlg& popup)>;

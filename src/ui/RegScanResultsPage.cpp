@@ -385,6 +385,7 @@ bool CRegScanResultsPage::AskAboutRestorePoint(CNewRegScan&)
 
 void CRegScanResultsPage::OnRepairStarted()
 {
+    m_repairStarted = true;
     if (MainWindow())
         MainWindow()->SetBusy(true);
     m_repairStatus = GetText(L"STARTEDFIXING");
@@ -397,6 +398,7 @@ void CRegScanResultsPage::OnRepairStarted()
 void CRegScanResultsPage::OnRepairDone()
 {
     m_repairing = false;
+    m_repairStarted = false;
     m_waitText.SetText(GetText(L"SR_FIXED"));
     HideWait();
     CNewRegScan* scan = CurrentScan();
@@ -433,7 +435,7 @@ void CRegScanResultsPage::OnRepairThreadDone(LPARAM result)
         scan->Wait();
         folder = scan->Backup().Folder();
     }
-    if (MainWindow())
+    if (m_repairStarted && MainWindow())
         MainWindow()->SetBusy(false);
     GoIdle();
     // -1: the backup could not start, so nothing was deleted.
@@ -446,6 +448,7 @@ void CRegScanResultsPage::OnRepairThreadDone(LPARAM result)
 void CRegScanResultsPage::GoIdle()
 {
     m_repairing = false;
+    m_repairStarted = false;
     m_repairStatus.clear();
     UpdateStatusLabels();
     HideWait();

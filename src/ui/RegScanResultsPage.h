@@ -94,7 +94,8 @@ private:
     int m_totalProblems = 0;
     long long m_loadedSerial = -1;
     bool m_needLoad = false;
-    bool m_repairing = false;
+    bool m_repairing = false;      // from Repair Now to the repair's end
+    bool m_repairStarted = false;  // the worker said so (the window is busy)
     // The status of the repair, shown instead of the scanning page's
     // status until the next scan.
     std::wstring m_repairStatus;
