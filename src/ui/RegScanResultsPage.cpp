@@ -1,4 +1,5 @@
 #include "ui/RegScanResultsPage.h"
+#include "app/HealthStatus.h"
 #include "base/LoggingExceptions.h"
 #include "base/WindowMessages.h"
 #include "config/Installation.h"
@@ -458,5 +459,11 @@ void CRegScanResultsPage::GoIdle()
 
 void CRegScanResultsPage::ShowHealth()
 {
-    // Filled in with the health rules.
+    // The rating of the stored statistics, which a repair has just changed.
+    const HealthDescription health = DescribeHealthStatus(true);
+    m_healthText.AttachTheme(&CBrandDataXMLParser::ApplicationTheme(), health.name);
+    m_healthText.SetTextColor(health.colour);
+    m_healthText.SetText(health.text);
+    if (m_healthPicture.Handle())
+        m_healthPicture.SetImage(health.picture);
 }

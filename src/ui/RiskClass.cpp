@@ -1,5 +1,5 @@
 #include "ui/RiskClass.h"
-#include "config/ProblemCategories.h"
+#include "app/HealthStatus.h"
 
 ProblemRisk RiskOfWeight(float weight)
 {
@@ -14,6 +14,5 @@ ProblemRisk RiskOfWeight(float weight)
 
 ProblemRisk RiskOfCategory(int category)
 {
-    static constexpr float kWeights[kProblemCategoryCount] = {100, 1, 1, 0.1f, 1, 0.1f, 100, 0, 1, 0.1f, 5, 1, 100, 1, 100};
-    return category >= 0 && category < kProblemCategoryCount ? RiskOfWeight(kWeights[category]) : ProblemRisk::Low;
+    return RiskOfWeight(HealthWeight(category));
 }

@@ -7,6 +7,7 @@
 #include "config/Settings.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/ScanLog.h"
+#include "logs/Statistics.h"
 #include "registry/NtRegPath.h"
 #include "scan/BaseScanner.h"
 #include "scan/NewRegScan.h"
@@ -158,15 +159,15 @@ bool ResultsPageTest::ProbeValueExists(const std::wstring& name) const
 
 void ResultsPageTest::ScanAndShow()
 {
-    ScanSelection selection{};
-    for (int c = 0; c < kProblemCategoryCount; ++c)
-        selection[c] = planted[c];
+    ScanSelection selection;
+    selection.fill(true);
     // As the scanning page does before it makes a new scan.
     page->ClearResults();
     CNewRegScan* scan = CreateScan(0, selection, CreateLogBatch(nullptr, L"Registry Scan"));
     ASSERT_NE(scan, nullptr);
     scan->Start();
     scan->Wait();
+    RecordScanDone(scan->GetScanOutcome());
     ++progress.serial;
     // The scanning page was on screen meanwhile.
     if (holder->CurrentPage() == page.get())

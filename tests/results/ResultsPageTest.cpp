@@ -5,6 +5,8 @@
 #include "common/FixedClock.h"
 #include "common/TestFiles.h"
 #include "config/LocalizationKelvane.h"
+#include "app/HealthStatus.h"
+#include "base/Clock.h"
 #include "config/Settings.h"
 #include "exclusions/ExclusionLists.h"
 #include "logs/Statistics.h"
@@ -183,6 +185,22 @@ TEST_F(ResultsPageTest, AScanThatFoundNothingListsNothingAndOffersNoRepair)
     EXPECT_EQ(PageText(IDC_RESULTS_HIGHCOUNT), L"0");
     EXPECT_EQ(PageText(IDC_RESULTS_ERRORSFOUND), GetText(L"SR_ERRORSFOUND", {{L"NUM_ERRS", L"0"}}));
     Shot(L"empty");
+}
+
+TEST_F(ResultsPageTest, HealthLabelsShowTheStoredRatingAndFollowTheRepair)
+{
+    for (int i = 0; i < 8; ++i)
+        PlantValue(6, L"run" + std::to_wstring(i)); // startup items: 800 points, poor
+    SetClockForTesting(nullptr); // the rating needs a recent scan
+    ScanAndShow();
+    ASSERT_EQ(DescribeHealthStatus(true).status, kHealthPoor);
+    EXPECT_EQ(PageText(IDC_STATIC_HEALTHSTATUS_TEXT), DescribeHealthStatus(true).text);
+    PressRepairNow();
+    ASSERT_EQ(DescribeHealthStatus(true).status, kHealthVeryGood);
+    EXPECT_EQ(PageText(IDC_STATIC_HEALTHSTATUS_TEXT), DescribeHealthStatus(true).text);
+    EXPECT_TRUE(uitest::IsVisible(PageItem(IDC_STATIC_HEALTHSTATUS_TEXT)));
+    EXPECT_TRUE(uitest::IsVisible(PageItem(IDC_RESULTS_HEALTHSTATUS)));
+    EXPECT_EQ(PageText(IDC_RESULTS_HEALTHSTATUS), GetText(L"OV_SYSHEALTH"));
 }
 
 // ---- showing again, ignoring ----
