@@ -26,7 +26,13 @@
 //     (PrintWindow draws no child controls under Wine) and saved as PNG at
 //     <build>/tests/ui-shots/<test>/<control>-<state>@<dpi>.png, listed in
 //     <build>/tests/ui-shots/index.html. ExpectShot fails a test whose
-//     capture is a single colour.
+//     capture is a single colour;
+//   - the layout check (uicommon/LayoutCheck.h): once a dialog or page is
+//     shown, uitest::ExpectSoundLayout(hwnd) fails the test for a child
+//     outside its parent, overlapping text controls or a cut text, in the
+//     window and every visible page inside it. Call it in each page test;
+//     the runs at 96 and 144 DPI must pass it. Controls meant to overlap:
+//     ExpectSoundLayout(hwnd, {.overlapAllowed = {{IDC_A, IDC_B}}}).
 #include "ui/BaseDlg.h"
 #include "base/Windows.h"
 #include <functional>
