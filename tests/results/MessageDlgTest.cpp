@@ -1,4 +1,5 @@
 #include "uicommon/UiHarness.h"
+#include "uicommon/LayoutCheck.h"
 #include "ui/MessageDlg.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -31,8 +32,10 @@ protected:
             seen.title = uitest::Text(popup.Handle());
             seen.shown = popup.Shown();
             uitest::BringToFront(popup.Handle());
-            if (shot)
+            if (shot) {
+                uitest::ExpectSoundLayout(popup.Handle());
                 uitest::ExpectShot(uitest::CaptureClient(popup.Handle()), L"results", L"dlgMsgPopup", shot);
+            }
             act(popup);
         });
         return CMessageDlg(nullptr, std::move(record)).Show();

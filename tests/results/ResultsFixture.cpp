@@ -1,5 +1,6 @@
 #include "ResultsFixture.h"
 #include "ResultsTestIds.h"
+#include "uicommon/LayoutCheck.h"
 #include "dialogs/RegScanResultsPageIds.h"
 #include "base/Clock.h"
 #include "common/FixedClock.h"
@@ -66,6 +67,7 @@ void ResultsPageTest::SetUp()
     SetSettingsBrand(kBrand);
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(L"SOFTWARE\\") + kBrand).c_str());
     Installation().DataFolder = dir.Path();
+    Installation().ProgramName = L"Kelvane"; // popup titles and |PROGRAM|
     SetScanLogFolder(dir.Path() + L"\\LOGS");
     SetExclusionListFolders(dir.CreateDir(L"program"), dir.Path());
     LoadExclusionLists();
@@ -293,6 +295,7 @@ void ResultsPageTest::ClickIgnore(int row)
 
 void ResultsPageTest::Shot(const wchar_t* state)
 {
+    uitest::ExpectSoundLayout(page->Handle());
     uitest::ExpectShot(uitest::CaptureClient(host->Handle()), L"results", L"pgResults", state);
 }
 
