@@ -43,3 +43,7 @@ constexpr UINT UM_STARTUPS_LOADED = WM_USER + 3; // 1027
 constexpr UINT UM_PAGE_HEADER_CHANGED = WM_APP + 0x110;
 // The main window to itself after the first show: the automatic update check (0, 0).
 constexpr UINT UM_RUN_AUTO_UPDATE = WM_APP + 0x111;
+
+// The scan results page and the message popup (posted to themselves; 0, 0).
+constexpr UINT UM_RESULTS_AUTO_REPAIR = WM_APP + 0x140; // the timed auto-repair popup, after the list is loaded
+constexpr UINT UM_POPUP_SHOWN = WM_APP + 0x141;         // the popup is on screen

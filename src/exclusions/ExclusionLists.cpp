@@ -306,6 +306,11 @@ std::wstring ExclusionEntryText(std::wstring_view keyPath, std::wstring_view val
 
 void AddToIgnoreList(int category, std::wstring text)
 {
+    // "ignore.wls" holds an entry per line: a line break would start a record
+    // of its own. The part before it still matches, as a prefix of the text.
+    const size_t lineBreak = text.find_first_of(L"\r\n");
+    if (lineBreak != std::wstring::npos)
+        text.resize(lineBreak);
     Lists& s = State();
     s.user.push_back(ExclusionEntry{category, std::move(text)});
     s.userChanged = true;

@@ -29,6 +29,7 @@ void ReloadFailedList();
 
 // "%s\%s|%s" with a problem's key path, value name and data.
 std::wstring ExclusionEntryText(std::wstring_view keyPath, std::wstring_view valueName, std::wstring_view data);
+// The text is cut before its first line break (the file is line-based).
 void AddToIgnoreList(int category, std::wstring text);
 // Removes the first entry of the user's list whose text equals text without
 // regard to case; false when there is none.
