@@ -6,6 +6,3 @@
 #define IDC_BTN_RESULTS 1119
 #define IDC_SCAN_SUBPAGE_AREA 1120
 
-// The results tab's page until the results page itself is wired in.
-#define IDD_SCAN_RESULTS_PENDING 123
-#define IDC_PENDING_SCAN_STATUS 1270

@@ -1,7 +1,7 @@
 #include "ui/RegScanButtonsPage.h"
 #include "ui/MainWindow.h"
-#include "ui/PendingScanResultsPage.h"
 #include "ui/RegOptionsPage.h"
+#include "ui/RegScanResultsPage.h"
 #include "ui/RegScanningPage.h"
 #include "ui/ScanResultsView.h"
 #include "config/LocalizationKelvane.h"
@@ -12,7 +12,8 @@ CRegScanButtonsPage::CRegScanButtonsPage()
       m_options(std::make_unique<CRegOptionsPage>(*this)), m_scanning(std::make_unique<CRegScanningPage>(*this))
 {
     // The results tab's page reads how the scan ended from the scanning page.
-    auto results = std::make_unique<CPendingScanResultsPage>(*m_scanning);
+    auto results = std::make_unique<CRegScanResultsPage>(*m_scanning);
+    results->SetBusyHandler([this](bool busy) { SetBusy(busy); });
     m_resultsView = results.get();
     m_results = std::move(results);
 }
@@ -107,6 +108,13 @@ void CRegScanButtonsPage::StartScanFromSelection(const ScanSelection& selection)
         SetBusy(false);
         ShowOptionsPage();
     }
+}
+
+void CRegScanButtonsPage::StartAutoRepair()
+{
+    ShowResultsPage();
+    if (m_resultsView)
+        m_resultsView->StartAutoRepair();
 }
 
 void CRegScanButtonsPage::SaveCategorySelection()

@@ -30,6 +30,9 @@ public:
     void SaveCategorySelection();
     // Asks a running scan to stop (the main window closing).
     void StopScan();
+    // The scanning page after a scan with problems while AutoRepair is on:
+    // the results page and its automatic repair.
+    void StartAutoRepair();
 
     // Sets the main window's busy state; this page's tabs and Start follow
     // it. The sub-pages set the busy state only through here.

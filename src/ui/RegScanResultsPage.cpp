@@ -384,11 +384,18 @@ bool CRegScanResultsPage::AskAboutRestorePoint(CNewRegScan&)
     return goOn;
 }
 
+void CRegScanResultsPage::SetBusy(bool busy)
+{
+    if (m_busyHandler)
+        m_busyHandler(busy);
+    else if (IMainWindow* window = MainWindow())
+        window->SetBusy(busy);
+}
+
 void CRegScanResultsPage::OnRepairStarted()
 {
     m_repairStarted = true;
-    if (MainWindow())
-        MainWindow()->SetBusy(true);
+    SetBusy(true);
     m_repairStatus = GetText(L"STARTEDFIXING");
     UpdateStatusLabels();
     // A long repair must not look frozen.
@@ -410,9 +417,9 @@ void CRegScanResultsPage::OnRepairDone()
     UpdateStatusLabels();
     if (IMainWindow* window = MainWindow()) {
         window->ShowStatisticsPage();
-        window->SetBusy(false);
         window->RefreshOverview();
     }
+    SetBusy(false);
     if (IsGeneralOptionSet(Setting::CloseAfterRepair) && MainWindow())
         ::PostMessageW(MainWindow()->Handle(), WM_CLOSE, 0, 0);
     // The list lets go of the problems before the scan (and with it the
@@ -436,8 +443,8 @@ void CRegScanResultsPage::OnRepairThreadDone(LPARAM result)
         scan->Wait();
         folder = scan->Backup().Folder();
     }
-    if (m_repairStarted && MainWindow())
-        MainWindow()->SetBusy(false);
+    if (m_repairStarted)
+        SetBusy(false);
     GoIdle();
     // -1: the backup could not start, so nothing was deleted.
     if (static_cast<DWORD>(result) == static_cast<DWORD>(-1))

@@ -13,15 +13,17 @@
 #include "ui/RiskClass.h"
 #include "ui/ScanCategory.h"
 #include "ui/ScanProgressSource.h"
+#include "ui/ScanResultsView.h"
 #include "ui/StaticImage.h"
 #include "ui/XPButton.h"
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CNewRegScan;
 
-class CRegScanResultsPage : public CBaseTabPage, public IPageWithHeader, public ILockedPage {
+class CRegScanResultsPage : public CBaseTabPage, public IPageWithHeader, public ILockedPage, public IScanResultsView {
 public:
     explicit CRegScanResultsPage(IScanProgressSource& progress);
     ~CRegScanResultsPage() override;
@@ -34,11 +36,15 @@ public:
     // page calls it): loads the list when it is not loaded yet, then shows
     // the timed popup; when it ends by itself the repair starts, Escape or
     // the close box cancel it.
-    void StartAutoRepair();
+    void StartAutoRepair() override;
     // Empties the list and forgets the loaded scan: call it before the scan
     // object is destroyed (a new scan starts), so the list never points into
     // a destroyed scan.
     void ClearResults();
+    void ReleaseScanResults() override { ClearResults(); }
+    // Who is told when a repair makes the window busy and idle again (the
+    // scan page, whose tabs follow it); the main window when none is set.
+    void SetBusyHandler(std::function<void(bool busy)> handler) { m_busyHandler = std::move(handler); }
     // The Repair Now button.
     void RepairNow();
 
@@ -71,6 +77,7 @@ private:
     void UpdateRiskLabels();
     void ShowRepairButton(bool show);
     bool AskAboutRestorePoint(CNewRegScan& scan);
+    void SetBusy(bool busy);
     void OnRepairStarted();
     void OnRepairDone();
     void OnRepairThreadDone(LPARAM result);
@@ -99,4 +106,5 @@ private:
     // The status of the repair, shown instead of the scanning page's
     // status until the next scan.
     std::wstring m_repairStatus;
+    std::function<void(bool busy)> m_busyHandler;
 };

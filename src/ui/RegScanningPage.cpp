@@ -281,7 +281,7 @@ void CRegScanningPage::OnScanDone()
     m_completed.Show(true);
     if (total != 0) {
         if (IsGeneralOptionSet(Setting::AutoRepair))
-            m_owner.ShowResultsPage();
+            m_owner.StartAutoRepair();
         m_clickNext.SetText(GetText(L"RS_OVERMSGNEXT"));
         m_clickNext.Show(true);
         m_owner.ShowResultTabs(true);

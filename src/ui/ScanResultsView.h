@@ -7,4 +7,7 @@ public:
     // starts: forget every problem of it (a list must never point into a
     // destroyed scan).
     virtual void ReleaseScanResults() = 0;
+    // A scan that found problems ended while AutoRepair is on: the page
+    // offers the automatic repair.
+    virtual void StartAutoRepair() = 0;
 };
