@@ -1,6 +1,7 @@
 // Kelvane.exe as separate processes: a running instance and later starts
 // that hand their requests to it.
 #include "CliProcess.h"
+#include "ProgramWindow.h"
 #include "app/AppMessages.h"
 #include "app/InstanceProtocol.h"
 #include "base/GdiplusSession.h"
@@ -91,6 +92,8 @@ public:
 
     DWORD Close()
     {
+        // A busy window refuses to close.
+        EXPECT_TRUE(WaitIdle(m_window, kPatienceMs));
         ::PostMessageW(m_window, WM_CLOSE, 0, 0);
         if (::WaitForSingleObject(m_process.get(), kPatienceMs) != WAIT_OBJECT_0)
             return ~0ul;
@@ -140,7 +143,12 @@ void SaveScreenshot(HWND window, const std::wstring& path)
 
 class KelvaneProcess : public ::testing::Test {
 protected:
-    KelvaneProcess() : dir(L"KelvaneProcess") { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey.c_str(), L"DebuggingLog"); }
+    KelvaneProcess() : dir(L"KelvaneProcess")
+    {
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey.c_str(), L"DebuggingLog");
+        ScanSharedFoldersOnly(kSettingsKey);
+        ForgetLastScan(kSettingsKey);
+    }
     ~KelvaneProcess() override { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey.c_str(), L"DebuggingLog"); }
     ScratchDir dir;
 };
@@ -165,6 +173,14 @@ TEST_F(KelvaneProcess, LaterStartsHandTheirRequestToTheRunningWindowAndEnd)
         const CliRun run = RunProgram(Program(), args);
         EXPECT_EQ(run.exitCode, 0u) << JoinArguments(args);
         EXPECT_TRUE(WaitFor([&] { return !::IsIconic(first.Window()); })) << "not restored: " << JoinArguments(args);
+        // While busy the window takes no further requests: a requested scan ends first.
+        if (args == std::vector<std::wstring>{L"-t"})
+            EXPECT_TRUE(WaitScanRecorded(kSettingsKey, 5 * kPatienceMs));
+        if (args == std::vector<std::wstring>{L"/update"}) {
+            ::Sleep(1000); // the update dialog and what it says
+            EXPECT_TRUE(CloseWindowsOver(first.Window(), kPatienceMs));
+        }
+        EXPECT_TRUE(WaitIdle(first.Window(), kPatienceMs)) << JoinArguments(args);
     }
     // Any process can post; a page that does not exist is refused.
     ::PostMessageW(first.Window(), UM_SHOW_PAGE, 7, 0);
@@ -197,6 +213,7 @@ TEST_F(KelvaneProcess, DelayedStartWaitsThenStartsTheRequestedScan)
     ASSERT_TRUE(first.Window());
     EXPECT_GE(first.MillisecondsToWindow(), 1000u);
     ::Sleep(300);
+    EXPECT_TRUE(WaitScanRecorded(kSettingsKey, 5 * kPatienceMs));
     EXPECT_EQ(first.Close(), 0u);
     EXPECT_EQ(LogLines(log, {L"Scan requested at start", L"Starting a scan", L"Request:"}),
               (std::vector<std::wstring>{L"Scan requested at start", L"Starting a scan"}));
@@ -241,5 +258,6 @@ TEST_F(KelvaneProcess, SecondStartSwitchesThePageAndPageFourChangesNothing)
     ::SetForegroundWindow(first.Window());
     ::Sleep(1500); // the pictures are decoded on first use
     SaveScreenshot(first.Window(), BuildTreePath(KV_TEST_DIR_HOST) + L"\\MainWindowScanRequested.png");
+    EXPECT_TRUE(WaitScanRecorded(kSettingsKey, 5 * kPatienceMs));
     EXPECT_EQ(first.Close(), 0u);
 }

@@ -2,6 +2,7 @@
 // by the installed programs start Kelvane.exe with their own parameters in
 // their own folder, and Kelvane.exe's task options end with their codes.
 #include "CliProcess.h"
+#include "ProgramWindow.h"
 #include "app/AppMessages.h"
 #include "app/InstanceProtocol.h"
 #include "app/TaskScheduler.h"
@@ -119,9 +120,13 @@ TEST_F(ScheduledRun, ScheduledScanStartsTheProgramWhichRequestsAScan)
     const std::wstring log = dir.Path() + L"\\scheduled.log";
     ::RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey.c_str(), L"DebuggingLog", REG_SZ, log.c_str(),
                       static_cast<DWORD>((log.size() + 1) * sizeof(wchar_t)));
+    ScanSharedFoldersOnly(kSettingsKey);
+    ForgetLastScan(kSettingsKey);
     StartedTask run = StartLikeTheScheduler(*task);
     ASSERT_TRUE(run.window);
-    ::Sleep(300); // the start-scan timer
+    // A busy window refuses to close: the requested scan ends first.
+    EXPECT_TRUE(WaitScanRecorded(kSettingsKey, 5 * kPatienceMs));
+    EXPECT_TRUE(WaitIdle(run.window, kPatienceMs));
     ::PostMessageW(run.window, WM_CLOSE, 0, 0);
     ASSERT_EQ(::WaitForSingleObject(run.process.get(), kPatienceMs), static_cast<DWORD>(WAIT_OBJECT_0));
     DWORD code = ~0ul;
