@@ -14,7 +14,7 @@
 
 namespace {
 
-struct RowSpec {
+struct OptionRow {
     int checkId;
     int labelId;
     const wchar_t* labelName;
@@ -22,7 +22,7 @@ struct RowSpec {
     int defaultValue;
 };
 
-constexpr RowSpec kRowSpecs[CGeneralSettingsPage::kRowCount] = {
+constexpr OptionRow kOptionRows[CGeneralSettingsPage::kRowCount] = {
     {IDC_GS_RUN_ON_STARTUP, IDC_GS_LBL_ON_STARTUP, L"lblOnStartup", L"GS_RUN", 1},
     {IDC_GS_SPLASH_SCREEN, IDC_GS_LBL_SPLASH_SCREEN, L"lblSplashScreen", L"GS_SPLASH", 1},
     {IDC_GS_CLOSE_AFTER_REPAIR, IDC_GS_LBL_CLOSE_AFTER_REPAIR, L"lblCloseAfterRepair", L"GS_CLOSE", 0},
@@ -96,7 +96,7 @@ bool CGeneralSettingsPage::OnInit()
 {
     SetHeaderText(GetText(L"GS_HEAD"));
     for (int row = 0; row < kRowCount; ++row)
-        Bind(m_rows[row].label, kRowSpecs[row].labelId, kRowSpecs[row].labelName);
+        Bind(m_rows[row].label, kOptionRows[row].labelId, kOptionRows[row].labelName);
     Bind(m_info, IDC_GS_TEXT_INFO, L"lblTextInfo");
     Bind(m_languageLabel, IDC_GS_LBL_LANGUAGE, L"lblLanguage");
     Bind(m_save, IDC_GS_SAVE, L"btnSave");
@@ -119,7 +119,7 @@ void CGeneralSettingsPage::SetTexts()
 {
     for (int row = 0; row < kRowCount; ++row) {
         StyleLabel(m_rows[row].label);
-        m_rows[row].label.SetText(GetText(kRowSpecs[row].textId));
+        m_rows[row].label.SetText(GetText(kOptionRows[row].textId));
     }
     StyleLabel(m_info);
     m_info.SetText(GetText(L"GS_INFO"));
@@ -132,9 +132,9 @@ void CGeneralSettingsPage::SetTexts()
 void CGeneralSettingsPage::LoadRows()
 {
     for (int row = 0; row < kRowCount; ++row) {
-        const int value = ReadSettingInt(HKEY_LOCAL_MACHINE, RowValueName(row).c_str(), kRowSpecs[row].defaultValue);
+        const int value = ReadSettingInt(HKEY_LOCAL_MACHINE, RowValueName(row).c_str(), kOptionRows[row].defaultValue);
         m_rows[row].saved = value != 0 ? 1 : 0;
-        CButtonControl(m_hwnd, kRowSpecs[row].checkId).SetCheck(value != 0);
+        CButtonControl(m_hwnd, kOptionRows[row].checkId).SetCheck(value != 0);
     }
     UpdateHighlights();
 }
@@ -163,12 +163,12 @@ void CGeneralSettingsPage::FillLanguages()
 
 std::wstring CGeneralSettingsPage::RowValueName(int row) const
 {
-    return WindowText(Item(kRowSpecs[row].checkId));
+    return WindowText(Item(kOptionRows[row].checkId));
 }
 
 bool CGeneralSettingsPage::IsRowTicked(int row) const
 {
-    return CButtonControl(m_hwnd, kRowSpecs[row].checkId).IsChecked();
+    return CButtonControl(m_hwnd, kOptionRows[row].checkId).IsChecked();
 }
 
 bool CGeneralSettingsPage::IsRowHighlighted(int row) const
@@ -185,7 +185,7 @@ void CGeneralSettingsPage::UpdateHighlights()
 int CGeneralSettingsPage::RowOfLabel(int labelId) const
 {
     for (int row = 0; row < kRowCount; ++row)
-        if (kRowSpecs[row].labelId == labelId)
+        if (kOptionRows[row].labelId == labelId)
             return row;
     return -1;
 }
@@ -227,8 +227,8 @@ bool CGeneralSettingsPage::OnCommand(int id, int code, HWND control)
         SetDefaults();
         return true;
     }
-    for (const RowSpec& spec : kRowSpecs) {
-        if (spec.checkId == id && code == BN_CLICKED) {
+    for (const OptionRow& entry : kOptionRows) {
+        if (entry.checkId == id && code == BN_CLICKED) {
             UpdateHighlights();
             return true;
         }
@@ -244,7 +244,7 @@ bool CGeneralSettingsPage::OnNotify(const NMHDR& header, LRESULT& result)
     CLabel& label = m_rows[row].label;
     switch (header.code) {
     case LN_CLICKED: {
-        CButtonControl box(m_hwnd, kRowSpecs[row].checkId);
+        CButtonControl box(m_hwnd, kOptionRows[row].checkId);
         box.SetCheck(!box.IsChecked());
         UpdateHighlights();
         return true;
@@ -304,7 +304,7 @@ bool CGeneralSettingsPage::Store()
         if (store.writeOption(RowValueName(row).c_str(), value))
             m_rows[row].saved = value;
         else
-            failures.push_back(GetText(kRowSpecs[row].textId));
+            failures.push_back(GetText(kOptionRows[row].textId));
     }
     UpdateHighlights();
     if (IMainWindow* window = MainWindow())
@@ -345,6 +345,6 @@ void CGeneralSettingsPage::Save()
 void CGeneralSettingsPage::SetDefaults()
 {
     for (int row = 0; row < kRowCount; ++row)
-        CButtonControl(m_hwnd, kRowSpecs[row].checkId).SetCheck(kRowSpecs[row].defaultValue != 0);
+        CButtonControl(m_hwnd, kOptionRows[row].checkId).SetCheck(kOptionRows[row].defaultValue != 0);
     Store();
 }

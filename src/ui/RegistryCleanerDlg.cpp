@@ -26,14 +26,14 @@ constexpr UINT kAboutSystemCommand = 0x0010;
 // The logo of the page shown, left of the heading (dialog units).
 constexpr RECT kLogoDialogRect{126, 7, 126 + 32, 7 + 30};
 
-struct NavigationSpec {
+struct NavigationEntry {
     int id;
     const wchar_t* name;
     const wchar_t* textKey;
     const wchar_t* image;
     MainPage page;
 };
-constexpr NavigationSpec kNavigation[CRegistryCleanerDlg::kNavigationCount] = {
+constexpr NavigationEntry kNavigation[CRegistryCleanerDlg::kNavigationCount] = {
     {IDC_NAV_OVERVIEW, L"btnNavBarOverview", L"NAV_OVERVIEW", L"IMG_BTN_NAVBAR_OVERVIEW", MainPage::Overview},
     {IDC_NAV_REGSCAN, L"btnNavBarRegScan", L"NAV_REGISTRYSCAN", L"IMG_BTN_NAVBAR_REGSCAN", MainPage::RegistryScan},
     {IDC_NAV_RESTORE, L"btnNavBarRestore", L"NAV_RESTORE", L"IMG_BTN_NAVBAR_RESTORE", MainPage::Restore},
@@ -41,12 +41,12 @@ constexpr NavigationSpec kNavigation[CRegistryCleanerDlg::kNavigationCount] = {
     {IDC_NAV_UTILITIES, L"btnNavBarUtilities", L"NAV_UTILITIES", L"IMG_BTN_NAVBAR_UTILITIES", MainPage::Utilities},
 };
 
-struct LinkSpec {
+struct LinkEntry {
     int id;
     const wchar_t* name;
     const wchar_t* textKey;
 };
-constexpr LinkSpec kLinks[CRegistryCleanerDlg::kLinkCount] = {
+constexpr LinkEntry kLinks[CRegistryCleanerDlg::kLinkCount] = {
     {IDC_LNK_STATISTICS, L"lnkStatistics", L"ST_HEAD"}, {IDC_LNK_UPDATE, L"lnkUpdate", L"SMRTUPDATES"},
     {IDC_LNK_HELP, L"lnkHelp", L"HELP"},                {IDC_LNK_ABOUT, L"lnkAbout", L"ABOUT"},
     {IDC_LNK_CONTACT, L"lnkContact", L"CONTACT"},
@@ -221,16 +221,16 @@ void CRegistryCleanerDlg::CreatePages()
 void CRegistryCleanerDlg::InitNavigation()
 {
     for (size_t n = 0; n < kNavigationCount; ++n) {
-        const NavigationSpec& spec = kNavigation[n];
+        const NavigationEntry& nav = kNavigation[n];
         CTabSelectorBtn& button = m_navigation[n];
-        Bind(button, spec.id, spec.name);
-        const wchar_t* key = spec.textKey;
-        if (spec.page == MainPage::Utilities && !Installation().NoVersion2)
+        Bind(button, nav.id, nav.name);
+        const wchar_t* key = nav.textKey;
+        if (nav.page == MainPage::Utilities && !Installation().NoVersion2)
             key = L"NAV_UTILITIES_V2";
         button.SetText(GetText(key));
-        button.SetImages(spec.image, Suffixed(spec.image, L"_MOVER").c_str(), Suffixed(spec.image, L"_SELECTED").c_str());
+        button.SetImages(nav.image, Suffixed(nav.image, L"_MOVER").c_str(), Suffixed(nav.image, L"_SELECTED").c_str());
         button.SnapToImageSize();
-        button.SetPage(&m_pages.Page(spec.page), m_holder.get());
+        button.SetPage(&m_pages.Page(nav.page), m_holder.get());
     }
 }
 
@@ -398,10 +398,10 @@ bool CRegistryCleanerDlg::OnCommand(int id, int code, HWND)
         return true;
     if (code != BN_CLICKED)
         return false;
-    for (const NavigationSpec& spec : kNavigation) {
-        if (spec.id == id) {
+    for (const NavigationEntry& nav : kNavigation) {
+        if (nav.id == id) {
             if (!m_busy)
-                ShowMainPage(spec.page);
+                ShowMainPage(nav.page);
             return true;
         }
     }

@@ -9,12 +9,12 @@
 
 namespace {
 
-struct TabSpec {
+struct TabEntry {
     int id;
     const wchar_t* name;
     const wchar_t* captionKey;
 };
-constexpr TabSpec kTabs[CSettingsButtonsPage::kTabCount] = {
+constexpr TabEntry kTabs[CSettingsButtonsPage::kTabCount] = {
     {IDC_TAB_GENERAL_SETTINGS, L"btnGeneralSettings", L"GS_HEAD"},
     {IDC_TAB_IGNORE_LIST, L"btnIgnoreList", L"IG_HEAD"},
     {IDC_TAB_LOG_DETAILS, L"btnLogDetails", L"LD_HEAD"},
@@ -71,7 +71,7 @@ bool CSettingsButtonsPage::OnCommand(int id, int code, HWND)
 {
     if (code != BN_CLICKED)
         return false;
-    for (const TabSpec& tab : kTabs) {
+    for (const TabEntry& tab : kTabs) {
         if (tab.id == id) {
             // The window around shows the sub-page's header.
             ::SendMessageW(::GetAncestor(m_hwnd, GA_ROOT), UM_PAGE_HEADER_CHANGED, 0, 0);

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct KindSpec {
+struct KindEntry {
     ScheduleKind kind;
     TASK_TRIGGER_TYPE type;
     const wchar_t* textId;
 };
 
-constexpr KindSpec kKinds[] = {
+constexpr KindEntry kKinds[] = {
     {ScheduleKind::Once, TASK_TIME_TRIGGER_ONCE, L"TE_ONCE"},
     {ScheduleKind::Daily, TASK_TIME_TRIGGER_DAILY, L"TE_DAILY"},
     {ScheduleKind::Weekly, TASK_TIME_TRIGGER_WEEKLY, L"TE_WEEKLY"},
@@ -28,7 +28,7 @@ constexpr int kMonths = 12;
 constexpr int kDatesInMonth = 31;
 constexpr WORD kMaxEvery = 999;
 
-const KindSpec& SpecOf(ScheduleKind kind)
+const KindEntry& EntryOf(ScheduleKind kind)
 {
     return kKinds[static_cast<int>(kind)];
 }
@@ -59,9 +59,9 @@ void ShowItems(HWND dialog, std::initializer_list<int> ids, int first, int count
 
 std::optional<ScheduleKind> ScheduleKindOf(const TASK_TRIGGER& trigger)
 {
-    for (const KindSpec& spec : kKinds)
-        if (spec.type == trigger.TriggerType)
-            return spec.kind;
+    for (const KindEntry& entry : kKinds)
+        if (entry.type == trigger.TriggerType)
+            return entry.kind;
     return std::nullopt;
 }
 
@@ -105,8 +105,8 @@ void CTriggerEditorDlg::SetTexts()
     for (int date = 1; date <= kDatesInMonth; ++date)
         dates.Add(std::to_wstring(date));
     CComboBoxControl kinds(m_hwnd, IDC_TE_TYPE);
-    for (const KindSpec& spec : kKinds)
-        kinds.SetItemData(kinds.Add(GetText(spec.textId)), static_cast<LPARAM>(spec.kind));
+    for (const KindEntry& entry : kKinds)
+        kinds.SetItemData(kinds.Add(GetText(entry.textId)), static_cast<LPARAM>(entry.kind));
 }
 
 void CTriggerEditorDlg::FillSchedules()
@@ -204,7 +204,7 @@ TASK_TRIGGER CTriggerEditorDlg::Collect() const
     const std::optional<ScheduleKind> kind = ChosenKind();
     if (!kind)
         return t;
-    const TASK_TRIGGER_TYPE type = SpecOf(*kind).type;
+    const TASK_TRIGGER_TYPE type = EntryOf(*kind).type;
     if (t.TriggerType != type) {
         std::memset(&t.Type, 0, sizeof t.Type);
         t.TriggerType = type;
