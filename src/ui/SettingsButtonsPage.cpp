@@ -33,9 +33,13 @@ std::array<std::unique_ptr<CBaseTabPage>, CSettingsButtonsPage::kTabCount> MakeS
     };
 }
 
-CSettingsButtonsPage::CSettingsButtonsPage()
+CSettingsButtonsPage::CSettingsButtonsPage() : CSettingsButtonsPage(MakeSettingsSubPages())
+{
+}
+
+CSettingsButtonsPage::CSettingsButtonsPage(SubPages pages)
     : CBaseTabPage(IDD_SETTINGS_BUTTONS_PAGE, L"pgSettings"), CSubPageStdTabHolder(static_cast<CBaseDlg&>(*this)),
-      m_pages(MakeSettingsSubPages())
+      m_pages(std::move(pages))
 {
 }
 

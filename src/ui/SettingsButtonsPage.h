@@ -12,7 +12,11 @@ class CSettingsButtonsPage : public CBaseTabPage, public CSubPageStdTabHolder, p
 public:
     static constexpr size_t kTabCount = 4;
 
+    using SubPages = std::array<std::unique_ptr<CBaseTabPage>, kTabCount>;
+
     CSettingsButtonsPage();
+    // With other sub-pages in tab order (the main window's tests).
+    explicit CSettingsButtonsPage(SubPages pages);
     ~CSettingsButtonsPage() override;
 
     std::wstring GetHeaderText() const override;

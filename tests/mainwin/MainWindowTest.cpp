@@ -26,6 +26,37 @@ using namespace uitest;
 
 namespace {
 
+// The window's own behaviour is tested over pages that show only their
+// header; the pages have tests of their own.
+CMainPageTable HeaderOnlyPages()
+{
+    using Size = CHeaderOnlyPage::Size;
+    CMainPageTable table;
+    auto set = [&](MainPage page, std::unique_ptr<CBaseTabPage> made) {
+        table.pages[static_cast<size_t>(page)] = std::move(made);
+    };
+    set(MainPage::Overview, std::make_unique<CHeaderOnlyPage>(L"pgOverView", L"OV_HEAD", L"IMG_BKGND_OVERVIEW"));
+    set(MainPage::Statistics, std::make_unique<CHeaderOnlyPage>(L"pgStatistics", L"ST_HEAD", L"IMG_BKGND_STATS"));
+    set(MainPage::Restore, std::make_unique<CHeaderOnlyPage>(L"pgBackupRestore", L"RESTORE_HEAD",
+                                                             L"IMG_BKGND_BACKUPRESTORE", L"IMG_LOGO_RESTORE"));
+    set(MainPage::Utilities, std::make_unique<CHeaderOnlyPage>(L"pgUtilities", L"NAV_UTILITIES"));
+    set(MainPage::RegistryScan, std::make_unique<CHeaderOnlyPage>(L"pgScan", L"RS_HEAD", L"IMG_BKGND_SCANOPTS",
+                                                                  L"IMG_LOGO_SCANOPTS"));
+    set(MainPage::Settings,
+        std::make_unique<CSettingsButtonsPage>(CSettingsButtonsPage::SubPages{
+            std::make_unique<CHeaderOnlyPage>(L"pgGeneralSettings", L"GS_HEAD", L"IMG_BKGND_GENSETTINGS",
+                                              L"IMG_LOGO_SETTINGS", Size::SubPage),
+            std::make_unique<CHeaderOnlyPage>(L"pgIgnoreList", L"IG_HEAD", L"IMG_BKGND_IGNORELIST",
+                                              L"IMG_LOGO_IGNORELIST", Size::SubPage),
+            std::make_unique<CHeaderOnlyPage>(L"pgLogDetails", L"LD_HEAD", L"IMG_BKGND_LOGDETAILS",
+                                              L"IMG_LOGO_LOGDETAILS", Size::SubPage),
+            std::make_unique<CHeaderOnlyPage>(L"pgScheduler", L"MS_HEAD", L"IMG_BKGND_SCHEDULE", L"IMG_LOGO_SCHEDULE",
+                                              Size::SubPage),
+        }));
+    return table;
+}
+
+
 // The installation a user of the window sees; set before any text is formatted.
 void SetTestInstallation()
 {
@@ -87,7 +118,7 @@ protected:
         if (!realAbout)
             seams.showAbout = [this](HWND) { ++record.abouts; };
         seams.makePages = [this] {
-            CMainPageTable table = MakeMainPages();
+            CMainPageTable table = HeaderOnlyPages();
             if (lockedUtilities)
                 table.pages[static_cast<size_t>(MainPage::Utilities)] = std::make_unique<LockedPage>();
             auto note = [this](const wchar_t* what) { return [this, what] { record.scanCalls.push_back(what); }; };
