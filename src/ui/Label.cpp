@@ -284,6 +284,7 @@ LRESULT CLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Repaint();
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the static class turns a quick second click into this
         ::ReleaseCapture();
         if (m_notifyParent)
             Notify(LN_CLICKED);

@@ -417,9 +417,11 @@ void CRegScanResultsPage::OnRepairDone()
     UpdateStatusLabels();
     if (IMainWindow* window = MainWindow()) {
         window->ShowStatisticsPage();
+        SetBusy(false);
         window->RefreshOverview();
+    } else {
+        SetBusy(false);
     }
-    SetBusy(false);
     if (IsGeneralOptionSet(Setting::CloseAfterRepair) && MainWindow())
         ::PostMessageW(MainWindow()->Handle(), WM_CLOSE, 0, 0);
     // The list lets go of the problems before the scan (and with it the
