@@ -2,7 +2,7 @@
 // The button box of identical picture buttons, each with a small icon: one
 // painter draws every button.
 #include "ui/BaseButtonBoxFixed.h"
-#include "ui/LayoutSpec.h"
+#include "ui/LayoutRect.h"
 #include "base/Unique.h"
 
 class CButtonBoxIdentical : public CBaseButtonBoxFixed {

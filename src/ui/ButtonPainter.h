@@ -3,7 +3,7 @@
 // (with a backdrop under it for hover and selection), then the text over it.
 // Used by the push button, the tab button and the button box.
 #include "ui/BkgImage.h"
-#include "ui/LayoutSpec.h"
+#include "ui/LayoutRect.h"
 #include "brand/BrandDataXMLParser.h"
 #include "base/Windows.h"
 #include <array>

@@ -1,4 +1,4 @@
-#include "ui/LayoutSpec.h"
+#include "ui/LayoutRect.h"
 #include <gtest/gtest.h>
 #include <string>
 

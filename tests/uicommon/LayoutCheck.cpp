@@ -4,7 +4,7 @@
 #include "ui/Dpi.h"
 #include "ui/HyperLinkButton.h"
 #include "ui/Label.h"
-#include "ui/LayoutSpec.h"
+#include "ui/LayoutRect.h"
 #include "ui/LabelFormat.h"
 #include "ui/XPButton.h"
 #include <gtest/gtest.h>
